@@ -1,0 +1,119 @@
+#pragma once
+// A workstation beside the ERP, for running the real program as a user does:
+// a program folder with the monitor's copy and the ERP's local INI file, a
+// Wine drive map whose drive X: is the "server" (data folder with the server
+// configuration and the connection marker, update folder, exchange tree) and
+// whose drive C: holds a stand-in printing tool that records its command
+// lines, an ERP database on the loopback Firebird server, and a stand-in ERP
+// process. The monitor is started without arguments, on an X display, and its
+// dialogs are answered through xdotool.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
+
+namespace velmora::test::e2e {
+
+// Runs a program (argument vector, no shell) and waits; `env` entries
+// "NAME=value" replace or add to this process's environment.
+struct Saida {
+    int status = -1;
+    std::string texto;   // standard output and error
+};
+Saida Executa(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// An X display for the program (DISPLAY as given, or an Xvfb of our own) and
+// a Qt connection to it for the clipboard and the screenshot.
+void GaranteTela();
+
+struct Dialogo {
+    std::string titulo;
+    bool pergunta = false;   // a Yes/No question (answered No); otherwise a message (OK)
+};
+
+class Estacao {
+public:
+    // `servidor` is what the server configuration's "Servidor" holds:
+    // "localhost", or "localhost/<port>" to go through a relay.
+    explicit Estacao(const std::string& servidor = "localhost");
+    ~Estacao();
+    Estacao(const Estacao&) = delete;
+    Estacao& operator=(const Estacao&) = delete;
+
+    TestDatabase& Banco() { return *db_; }
+    const std::string& Raiz() const { return raiz_; }   // native exchange root, ends in "/"
+    std::string PastaEmpresa(const std::string& cnpj) const { return raiz_ + cnpj + "/"; }
+    std::string PastaPrograma() const { return dir_.str() + "Sistema Velmora/"; }
+    std::string PastaAtualizacao() const { return dir_.str() + "srv/Update/"; }
+    std::string Caminho(const std::string& relativo) const { return dir_.str() + relativo; }
+
+    // The ERP stand-in (a copy of sleep named velmoraEmpresa.exe).
+    void IniciaErp();
+    void EncerraErp();
+    void MarcaConexao(const std::string& primeiraLinha) const;   // Conectado.txt
+    // The update folder holds the updater and a copy of the program; with
+    // `atual` the copy has the program's last-write time, otherwise a newer one.
+    void PreparaAtualizacao(bool atual) const;
+
+    // The transmitter stand-in for one company and scenario; its output.
+    Saida Transmite(const std::string& cnpj, const std::string& cenario) const;
+
+    // Starts the monitor from its program folder, without arguments; the
+    // workstation follows this one.
+    pid_t IniciaMonitor();
+    // Starts another copy the same way and leaves it to the caller.
+    pid_t IniciaPrograma();
+    pid_t Monitor() const { return monitor_; }
+    bool MonitorRodando();
+    std::optional<int> Status() const { return status_; }
+    // The program's output so far (Qt's warnings, crashes).
+    std::string LogMonitor() const;
+
+    // Answers every dialog of process `pid` that is on screen (No to a
+    // question, OK to a message) and waits until it is gone. Returns what
+    // was seen.
+    std::vector<Dialogo> Atende(pid_t pid);
+    // Waits until `condicao` holds, answering the monitor's dialogs meanwhile
+    // (collected in Dialogos()). False on time-out.
+    template <class F>
+    bool Espera(F condicao, std::chrono::seconds limite);
+    const std::vector<Dialogo>& Dialogos() const { return dialogos_; }
+
+    // The visible main window of the monitor (0 when none).
+    unsigned long JanelaPrincipal();
+    // Saves a picture of the main window; false when there is none.
+    bool Fotografa(const std::string& arquivoPng);
+
+    std::vector<std::string> Ambiente() const;   // the monitor's environment entries
+
+private:
+    TempDir dir_;
+    std::unique_ptr<TestDatabase> db_;
+    std::string raiz_;
+    pid_t erp_ = -1;
+    pid_t monitor_ = -1;
+    std::optional<int> status_;
+    std::vector<Dialogo> dialogos_;
+};
+
+template <class F>
+bool Estacao::Espera(F condicao, std::chrono::seconds limite) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (std::chrono::steady_clock::now() < fim) {
+        if (monitor_ > 0 && MonitorRodando()) {
+            auto lidos = Atende(monitor_);
+            dialogos_.insert(dialogos_.end(), lidos.begin(), lidos.end());
+        }
+        if (condicao()) return true;
+        ::usleep(100 * 1000);
+    }
+    return condicao();
+}
+
+} // namespace velmora::test::e2e
