@@ -4,8 +4,10 @@
 // around names and values are trimmed, one pair of surrounding quotes (double,
 // or single as Windows also accepts) is removed from a value, lines starting
 // with ";" are comments, and a missing file, section or key reads as the
-// default. A section that appears twice is searched in both places. Values are
-// decoded from ANSI; a UTF-8 byte-order mark is skipped; CR LF or LF ends lines.
+// default. A section that appears twice is searched in both places. The text
+// is UTF-16 (little or big endian) after the byte-order mark FF FE or FE FF,
+// and otherwise read by the ANSI rule (valid UTF-8 kept, anything else
+// Windows-1252), a UTF-8 byte-order mark skipped; CR LF or LF ends lines.
 #include <string>
 
 namespace velmora::platform {
