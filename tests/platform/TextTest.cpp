@@ -11,13 +11,13 @@ TEST(AnsiToUtf8, KeepsUtf8AndReadsEverythingElseAsWindows1252) {
     } cases[] = {
         {"Servidor", "Servidor"},
         {"", ""},
-        {"S\xC3\xA3o Paulo", "S\xC3\xA3o Paulo"},                  // UTF-8 "São" kept
-        {"S\xE3o Paulo", "S\xC3\xA3o Paulo"},                      // cp1252 0xE3 'ã'
-        {"Emiss\xE3o n\xBA 5", "Emiss\xC3\xA3o n\xC2\xBA 5"},      // 'ã', 'º'
-        {"\x80 100", "\xE2\x82\xAC 100"},                          // 0x80 '€'
+        {"S\xC3\xA3o Paulo", "S\xC3\xA3o Paulo"},               // UTF-8 "São" kept
+        {"S\xE3o Paulo", "S\xC3\xA3o Paulo"},                   // cp1252 0xE3 'ã'
+        {"Emiss\xE3o n\xBA 5", "Emiss\xC3\xA3o n\xC2\xBA 5"},   // 'ã', 'º'
+        {"\x80 100", "\xE2\x82\xAC 100"},                       // 0x80 '€'
         {"\x93x\x94 \x96 \x85", "\xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\xA6"},
-        {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},                          // 'Š', 'Ÿ'
-        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // holes of the code page
+        {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},                                       // 'Š', 'Ÿ'
+        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},   // holes of the code page
         {"\xFF", "\xC3\xBF"},
         // One invalid byte makes the whole text cp1252, also its UTF-8-looking part.
         {"\xC3\xA3 \xE3", "\xC3\x83\xC2\xA3 \xC3\xA3"},
@@ -33,16 +33,17 @@ TEST(AnsiToUtf8, KeepsUtf8AndReadsEverythingElseAsWindows1252) {
 TEST(IsValidUtf8, AcceptsOnlyWellFormedSequences) {
     EXPECT_TRUE(IsValidUtf8(""));
     EXPECT_TRUE(IsValidUtf8("\xEF\xBB\xBFMDFe"));
-    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));      // four bytes
-    EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF"));      // U+10FFFF
-    EXPECT_FALSE(IsValidUtf8("\xE0\x80\xAF"));         // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xBF\xBF"));         // surrogate
-    EXPECT_FALSE(IsValidUtf8("\xE2\x82"));             // cut short
-    EXPECT_FALSE(IsValidUtf8("\x80"));                 // lone continuation
+    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));   // four bytes
+    EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF"));   // U+10FFFF
+    EXPECT_FALSE(IsValidUtf8("\xE0\x80\xAF"));      // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xBF\xBF"));      // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // cut short
+    EXPECT_FALSE(IsValidUtf8("\x80"));              // lone continuation
 }
 
 TEST(Utf8Parts, CountCharactersNotBytes) {
-    const std::string path = "C:\\Emiss\xC3\xA3o\\Not\xC3\xAD" "cias\\a\xC3\xA7\xC3\xA3o.xml";  // Emissão, Notícias, ação
+    const std::string path = "C:\\Emiss\xC3\xA3o\\Not\xC3\xAD"
+                             "cias\\a\xC3\xA7\xC3\xA3o.xml";   // Emissão, Notícias, ação
     EXPECT_EQ(Utf8Length(path), 28u);
     EXPECT_EQ(Utf8Right(path, 8), "a\xC3\xA7\xC3\xA3o.xml");
     EXPECT_EQ(Utf8Right(path, 100), path);
@@ -50,9 +51,9 @@ TEST(Utf8Parts, CountCharactersNotBytes) {
     EXPECT_EQ(Utf8Left(path, 10), "C:\\Emiss\xC3\xA3o");
     EXPECT_EQ(Utf8Left(path, 100), path);
     EXPECT_EQ(Utf8Mid(path, 4, 6), "Emiss\xC3\xA3");
-    EXPECT_EQ(Utf8Mid(path, 27, 5), "ml");          // clipped at the end
-    EXPECT_EQ(Utf8Mid(path, 29, 2), "");            // past the end
-    EXPECT_EQ(Utf8Mid(path, 0, 2), "C:");           // a start before 1 starts at 1
+    EXPECT_EQ(Utf8Mid(path, 27, 5), "ml");   // clipped at the end
+    EXPECT_EQ(Utf8Mid(path, 29, 2), "");     // past the end
+    EXPECT_EQ(Utf8Mid(path, 0, 2), "C:");    // a start before 1 starts at 1
 }
 
 TEST(Utf8Parts, CutTheMdfeDateTimeByPosition) {
@@ -68,7 +69,7 @@ TEST(Trim, RemovesBlanksAndControlCharactersAtBothEnds) {
     EXPECT_EQ(Trim("  42 \t"), "42");
     EXPECT_EQ(Trim("\r\n\x01 a b \x1F"), "a b");
     EXPECT_EQ(Trim(" \t\r\n"), "");
-    EXPECT_EQ(Trim("S\xC3\xA3o\xC2\xA0"), "S\xC3\xA3o\xC2\xA0");  // no-break space is not <= 0x20 byte-wise
+    EXPECT_EQ(Trim("S\xC3\xA3o\xC2\xA0"), "S\xC3\xA3o\xC2\xA0");   // no-break space is not <= 0x20 byte-wise
     EXPECT_EQ(UpperAscii("mdfe-\xC3\xA3o.xml"), "MDFE-\xC3\xA3O.XML");
 }
 
@@ -77,11 +78,11 @@ TEST(IgnoringCase, FoldsAsciiAndLatinLettersOnly) {
     EXPECT_TRUE(EqualsIgnoreCase("A\xC3\x87\xC3\x83O", "a\xC3\xA7\xC3\xA3o"));   // AÇÃO / ação
     EXPECT_FALSE(EqualsIgnoreCase("\xC3\x97", "\xC3\xB7"));                      // × is not ÷
     EXPECT_FALSE(EqualsIgnoreCase("a", "a "));
-    EXPECT_FALSE(EqualsIgnoreCase("\xE3", "\xC3\xA3"));  // a stray byte never equals a letter
+    EXPECT_FALSE(EqualsIgnoreCase("\xE3", "\xC3\xA3"));   // a stray byte never equals a letter
     EXPECT_LT(CompareIgnoreCase("abc", "ABD"), 0);
     EXPECT_GT(CompareIgnoreCase("B", "a"), 0);
     EXPECT_EQ(CompareIgnoreCase("MDFe1", "mdfe1"), 0);
 }
 
-} // namespace
-} // namespace velmora::platform
+}   // namespace
+}   // namespace velmora::platform
