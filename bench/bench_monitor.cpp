@@ -347,7 +347,7 @@ struct Bancada {
             update.SetSQL(" commit retain");
             update.ExecSQL();
             const std::string nome = tx::NomeEvento(chave);
-            platform::MoveFileReplace(Retorno() + nome, Ok() + nome);
+            platform::MoveFileKeepingBoth(Retorno() + nome, Ok() + nome);
         }
         return Seconds(std::chrono::steady_clock::now() - start);
     }
@@ -382,7 +382,7 @@ struct Bancada {
             update.Close();
             update.SetSQL(" commit retain");
             update.ExecSQL();
-            platform::MoveFileReplace(Retorno() + nome, Ok() + nome);
+            platform::MoveFileKeepingBoth(Retorno() + nome, Ok() + nome);
 
             pesquisa.Close();
             pesquisa.SetSQL(" select mm.id_mdf, emp.no_cnpj_cpf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join "

@@ -67,7 +67,7 @@ void Connection::Disconnect() {
         impl_->attachment.release();   // detach released it
         return;
     } catch (const Firebird::FbException& e) {
-        if (!client::ConnectionLost(e.getStatus())) throw DatabaseError(client::StatusText(e.getStatus()));
+        if (!client::IsConnectionLost(e.getStatus())) throw DatabaseError(client::StatusText(e.getStatus()));
         // The server or the network went away: nothing can be committed or
         // detached any more, so we only let go of our handles. The settings
         // stay and the next statement connects again.

@@ -28,6 +28,17 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// The session itself is gone: the server or the network went away, or the
+// client lost its handles ("Unable to complete network request to host",
+// "Error reading data from the connection", "unprepared dynamic SQL
+// statement"). Every statement would fail alike, unlike an error of one
+// statement (a value the column cannot take), which leaves the session as
+// it was.
+class ConnectionLost : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 class Transaction;
 
 // IBD_BancoDados. A database name without a server part ("/x/y.fdb",

@@ -40,10 +40,10 @@ bool HasCode(Firebird::IStatus* status, const ISC_STATUS (&codes)[N]) {
 
 }   // namespace
 
-bool ConnectionLost(Firebird::IStatus* status) {
+bool IsConnectionLost(Firebird::IStatus* status) {
     static const ISC_STATUS lostCodes[] = {
-        isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
-        isc_conn_lost,     isc_att_shutdown, isc_shutdown,      isc_net_server_shutdown,
+        isc_network_error, isc_net_read_err, isc_net_write_err,       isc_lost_db_connection, isc_conn_lost,
+        isc_att_shutdown,  isc_shutdown,     isc_net_server_shutdown, isc_unprepared_stmt,
     };
     return HasCode(status, lostCodes);
 }

@@ -48,7 +48,7 @@ std::string StatusText(Firebird::IStatus* status);
 // True when the errors say the link to the server is gone (network read or
 // write failure, lost connection, shutdown): nothing can be ended there any
 // more, the handles can only be dropped.
-bool ConnectionLost(Firebird::IStatus* status);
+bool IsConnectionLost(Firebird::IStatus* status);
 
 // True when the errors say another transaction holds what the statement
 // needed (lock conflict, deadlock, update conflict).
@@ -63,6 +63,7 @@ decltype(auto) Guarded(Work&& work) {
         return work(status.get());
     } catch (const Firebird::FbException& e) {
         if (LockConflicted(e.getStatus())) throw LockConflict(StatusText(e.getStatus()));
+        if (IsConnectionLost(e.getStatus())) throw ConnectionLost(StatusText(e.getStatus()));
         throw DatabaseError(StatusText(e.getStatus()));
     }
 }

@@ -17,6 +17,7 @@ void Monitor::ProcessaEmpresas() {
     // boxes, and never once the end of the program is decided.
     if (CicloEmAndamento() || caixasAbertas_ > 0 || ending_) return;
     EmCurso ciclo(cycleDepth_);
+    avisosDoCiclo_.clear();
     Pump();
     std::string cnpj;
     try {
@@ -34,17 +35,28 @@ void Monitor::ProcessaEmpresas() {
         qryEmpresa.Open();   // every row is fetched here: the list is fixed for the cycle
         for (; !qryEmpresa.Eof(); qryEmpresa.Next()) {
             cnpj = qryEmpresa.FieldByName("no_cnpj_cpf").AsString();
-            CriaPastas(raiz, cnpj);
-            ProcessaPastaRetorno(raiz, cnpj);
+            // A company whose pass stops on an error of its own (a linked
+            // folder, a document missing for printing, a folder that cannot
+            // be listed) holds back no other company: the cycle goes on.
+            // Errors of the session end the cycle, as they would end every
+            // company's pass alike.
+            try {
+                CriaPastas(raiz, cnpj);
+                ProcessaPastaRetorno(raiz, cnpj);
+            } catch (const db::ConnectionLost&) {
+                throw;
+            } catch (const SilentAbort&) {
+                ParadaDaEmpresa("documento autorizado não encontrado para impressão", cnpj);
+            } catch (const Error& e) {
+                ParadaDaEmpresa(e.what(), cnpj);
+            }
+            MostraArquivo("");
         }
-    } catch (const SilentAbort&) {
-        MarcaParada("documento autorizado não encontrado para impressão", cnpj);
-        throw;
     } catch (const std::exception& e) {
         MarcaParada(e.what(), cnpj);
         throw;
     }
-    LimpaParada();
+    MostraAvisosDoCiclo();
     ui_.SetTimerEnabled(true);
 }
 

@@ -200,6 +200,29 @@ void Monitor::MarcaParada(const std::string& erro, const std::string& cnpj) {
     ui_.ShowStatus(parada_);
 }
 
+void Monitor::ParadaDaEmpresa(const std::string& erro, const std::string& cnpj) {
+    const std::string motivo = platform::Trim(erro.substr(0, erro.find('\n')));
+    Registra("passagem interrompida: empresa " + cnpj + ", arquivo " +
+                 (arquivoEmMaos_.empty() ? "nenhum" : arquivoEmMaos_) + ": " + erro,
+             true);
+    avisosDoCiclo_.push_back("Parado: empresa " + cnpj + ": " + motivo +
+                             (arquivoEmMaos_.empty() ? "" : " — " + arquivoEmMaos_));
+}
+
+void Monitor::Deixa(const std::string& aviso) { avisosDoCiclo_.push_back(aviso); }
+
+void Monitor::MostraAvisosDoCiclo() {
+    if (avisosDoCiclo_.empty()) {
+        LimpaParada();
+        return;
+    }
+    std::string linha = avisosDoCiclo_.front();
+    if (avisosDoCiclo_.size() > 1) linha += " (+" + std::to_string(avisosDoCiclo_.size() - 1) + ")";
+    if (linha == parada_) return;
+    parada_ = linha;
+    ui_.ShowStatus(parada_);
+}
+
 void Monitor::LimpaParada() {
     if (parada_.empty()) return;
     platform::journal::Write("passagem concluída de novo, após " + std::to_string(tentativas_) + " tentativa(s)");

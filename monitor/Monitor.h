@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 #include "db/Database.h"
 #include "maintenance/ServicosAtualizacao.h"
 #include "maintenance/EstadoAtualizacao.h"
@@ -82,6 +83,7 @@ private:
     Contadores& Contagem() override { return contadores_; }
     void Aguarda(std::chrono::milliseconds duracao) override;
     void Registra(const std::string& linha, bool umaVez = false) override;
+    void Deixa(const std::string& aviso) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
     // is on the stack, also when an error or the end of the program unwinds it.
@@ -104,6 +106,12 @@ private:
     // say so until a cycle completes again.
     void MarcaParada(const std::string& erro, const std::string& cnpj);
     void LimpaParada();
+    // One company's pass stopped on an error of its own: the journal tells
+    // it once, the state line at the cycle's end, and the cycle goes on.
+    void ParadaDaEmpresa(const std::string& erro, const std::string& cnpj);
+    // The end of a cycle that went through: the first of its notices on the
+    // state line (and how many more), or the line cleared when there were none.
+    void MostraAvisosDoCiclo();
 
     UserInterface& ui_;
     std::string locainiServidor_;
@@ -118,6 +126,7 @@ private:
     int tentativas_ = 0;           // ticks that tried again since the stop
     std::string raizRegistrada_;   // the exchange root the journal last named
     std::unordered_set<std::string> jaRegistradas_;
+    std::vector<std::string> avisosDoCiclo_;   // files left and companies stopped in this cycle
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.

@@ -10,9 +10,10 @@ namespace {
 Resultado TrataErro(PassagemEmpresa& p, const std::string& nome, bool testaMDFe, int32_t Contadores::*contador) {
     if (testaMDFe && !ArquivoEhMDFe(p.PastaRetorno() + nome)) return Desfecho::NaoEhMDFe;
     p.Servicos().MostraArquivo(nome);
-    if (!p.Move(nome, 5)) return NaoMovido(p, nome);
+    const auto movido = p.Move(nome, 5);
+    if (!movido) return NaoMovido(p, nome);
     ++(p.Contagem().*contador);
-    p.PerguntaVerErro(p.Destino(nome, 5));
+    p.PerguntaVerErro(*movido);
     return Desfecho::Rejeitado;
 }
 

@@ -1,5 +1,6 @@
 // Printing an authorised MDF-e through the transmitter maker's printing tool.
 #include <cstdio>
+#include <string_view>
 
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
@@ -17,6 +18,18 @@ std::string AnoMes(const platform::LocalDateTime& hoje) {
     std::snprintf(texto, sizeof texto, "%04d%02d", hoje.year, hoje.month);
     return texto;
 }
+
+// The year and month of emission the access key carries (its positions 3 to
+// 6, "AAMM"), as the folder name "20AAMM"; "" when the key has none.
+std::string AnoMesDaChave(const std::string& chave) {
+    std::string_view digitos = chave;
+    if (digitos.size() == 48) digitos.remove_prefix(4);   // "MDFe" and the 44
+    if (digitos.size() != 44) return "";
+    const std::string_view aamm = digitos.substr(2, 4);
+    for (char c : aamm)
+        if (c < '0' || c > '9') return "";
+    return "20" + std::string(aamm);
+}
 }   // namespace
 
 void ImprimeMDFe(PassagemEmpresa& p, int32_t id) {
@@ -30,14 +43,21 @@ void ImprimeMDFe(PassagemEmpresa& p, int32_t id) {
     std::string chave = qryPesquisa.FieldByName("cd_chave_acesso_mdfe").AsString();
     std::string cnpj = qryPesquisa.FieldByName("no_cnpj_cpf").AsString();
 
-    std::string arquivo = p.Pasta(9) + AnoMes(platform::Now()) + "\\" + chave + "-procMDFe.xml";
-    if (!platform::FileExists(arquivo)) {
+    const std::string arquivo = p.Pasta(9) + AnoMes(platform::Now()) + "\\" + chave + "-procMDFe.xml";
+    std::string encontrado = arquivo;
+    // An MDF-e emitted at the end of one month and authorised (or drained
+    // from a backlog) in the next is filed under its month of emission.
+    if (!platform::PlainFileExists(encontrado)) {
+        const std::string anoMes = AnoMesDaChave(chave);
+        if (!anoMes.empty()) encontrado = p.Pasta(9) + anoMes + "\\" + chave + "-procMDFe.xml";
+    }
+    if (!platform::PlainFileExists(encontrado)) {
         p.Servicos().Mensagem("Atenção",
                               "O arquivo de NFe \"" + arquivo + " não foi encontrado.\r\nNão pode imprimir o MDFe.",
                               Icon::Warning);
         throw SilentAbort();
     }
-    std::string parametros = " ARQUIVO=\"" + arquivo + "\"" + " COPIAS=" + std::to_string(1) + " SAIDAERROS=A" +
+    std::string parametros = " ARQUIVO=\"" + encontrado + "\"" + " COPIAS=" + std::to_string(1) + " SAIDAERROS=A" +
                              " CONFIGURACAO=\"" + cnpj + "\"";
     platform::StartProgram(kImpressor, parametros, kPastaImpressor);
 }

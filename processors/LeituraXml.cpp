@@ -1,13 +1,17 @@
 #include "processors/LeituraXml.h"
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace velmora {
 
 void CarregaXml(pugi::xml_document& doc, const std::string& caminho) {
-    pugi::xml_parse_result result = doc.load_file(platform::ToNative(caminho).c_str());
+    // Read through the file-system layer: never a link's target, never a
+    // FIFO, never more than a result can be.
+    const std::string conteudo = platform::ReadPlainFile(caminho);
+    pugi::xml_parse_result result = doc.load_buffer(conteudo.data(), conteudo.size());
     if (!result)
         throw Error("Não foi possível ler o arquivo " + caminho + ": " + result.description() + " (posição " +
                     std::to_string(result.offset) + ")");

@@ -7,7 +7,8 @@
 namespace velmora {
 
 // Loads a result file (program-form path) into the pass's document; an error
-// when it is not a well-formed document with a document element.
+// when it is not a well-formed document with a document element, and
+// platform::NotPlainFile or platform::FileTooLarge for what no result is.
 void CarregaXml(pugi::xml_document& doc, const std::string& caminho);
 pugi::xml_node ElementoRaiz(const pugi::xml_document& doc);
 // Text of the first child element with that name; "" when absent.

@@ -73,6 +73,15 @@ Resultado TrataNumeroLote(PassagemEmpresa& p, const std::string& nome) {
     const std::string codigo = platform::Utf8Mid(final, 40, 8);
     if (!ArquivoEhMDFe(caminho)) return Desfecho::NaoEhMDFe;
 
+    // The record is looked up by the number and code the name carries: the
+    // name's key must be the company's, or another company's record would be
+    // written.
+    if (!ChaveDaEmpresa(platform::Utf8Mid(final, 1, 48), p.Cnpj())) {
+        p.Servicos().Registra("chave do arquivo " + nome + " não é da empresa " + p.Cnpj() +
+                              ": nenhum registro é alterado");
+        return TratamentoErro(p, nome, &Contadores::iLotesErro);
+    }
+
     const auto leitura = p.CarregaResultado(nome);
     if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
     const std::string lote = Texto(ElementoRaiz(p.Documento()), "NumeroLoteGerado");
@@ -99,10 +108,11 @@ Resultado TrataNumeroLote(PassagemEmpresa& p, const std::string& nome) {
         return resultado;
     }
     // The lot-number file is the claim; its receipt goes with it.
-    if (!p.Move(nome, 5)) return NaoMovido(p, nome);
+    const auto movido = p.Move(nome, 5);
+    if (!movido) return NaoMovido(p, nome);
     if (p.Move(recibo, 5)) RegistraArquivo(p, "ProcessaNumeroLote", recibo, Desfecho::Rejeitado);
     ++p.Contagem().iConfirmacaoErro;
-    p.PerguntaVerErro(p.Destino(nome, 5));
+    p.PerguntaVerErro(*movido);
     ++p.Contagem().iLotesErro;
     resultado.desfecho = Desfecho::Rejeitado;
     return resultado;

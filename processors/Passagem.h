@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <pugixml.hpp>
 #include "db/Database.h"
@@ -22,6 +23,24 @@ inline constexpr std::chrono::milliseconds kAssentamento{3000};
 // The namespace the MDF-e standard gives its documents.
 inline constexpr const char* kNamespaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
 
+// A company folder of the exchange tree that is a symbolic link (or lies
+// below one): the company is not processed while it is.
+class PastaComLink : public Error {
+public:
+    using Error::Error;
+    const char* TypeName() const noexcept override { return "EPastaComLink"; }
+};
+
+// How long a pass may wait in all for files to settle: the end-with-the-ERP
+// check after the cycle must still come within about a tick of the ERP's end.
+inline constexpr std::chrono::milliseconds kEsperaMaximaPassagem{3000};
+
+// True when the access key (44 characters, or "MDFe" and the 44) was issued
+// by the company of `cnpj`: its emitter field (positions 7 to 20) is the
+// CNPJ, or "000" and the CPF, compared without punctuation and ignoring
+// letter case (CNPJs may hold letters).
+bool ChaveDaEmpresa(const std::string& chave, const std::string& cnpj);
+
 // True when the file belongs to the MDF-e: its name holds "MDFE" in any
 // letter case, or its first line holds the MDF-e namespace. Never reports.
 bool ArquivoEhMDFe(const std::string& caminho);
@@ -31,6 +50,9 @@ public:
     // Creates the document, then qryUpdate, then qryPesquisa, bound to the
     // engine's session; they are freed in the same order when the pass ends,
     // on every path. `raiz` is the exchange root (ending in a separator).
+    // Throws PastaComLink when the company's folder, its "\Retorno\",
+    // "\Retorno\OK\" or "\Erro\" is a link: a linked folder would take
+    // the company's files out of the tree.
     PassagemEmpresa(ServicosPassagem& servicos, std::string raiz, std::string cnpj);
     ~PassagemEmpresa();
     PassagemEmpresa(const PassagemEmpresa&) = delete;
@@ -49,14 +71,14 @@ public:
     db::Query& Pesquisa() { return *qryPesquisa_; }
     FileList& Lista() { return lista_; }
 
-    // The path a file of the return folder gets in the folder of `tipo`.
-    std::string Destino(const std::string& nome, int tipo) const { return Pasta(tipo) + nome; }
-    // Moves a file of the return folder into the folder of `tipo`, keeping
-    // its name and replacing a file of that name there. True when this
-    // monitor moved it: that move is its claim on the file, so the counters,
-    // the question and the printing follow only a move that succeeded. A file
-    // that could not be moved stays and is met again in a later cycle.
-    bool Move(const std::string& nome, int tipo);
+    // Moves a file of the return folder into the folder of `tipo`. Nothing
+    // there is ever replaced: when its name is taken (every event result of
+    // one MDF-e has the same name), the file takes the next free one. The
+    // path it got when this monitor moved it: that move is its claim on the
+    // file, so the counters, the question and the printing follow only a
+    // move that succeeded. A file that could not be moved stays and is met
+    // again in a later cycle.
+    std::optional<std::string> Move(const std::string& nome, int tipo);
 
     enum class Leitura {
         Lido,         // in the pass's document
@@ -66,16 +88,23 @@ public:
     // Loads a result file into the pass's document. A file that cannot be
     // parsed while it is fresh (written less than kAssentamento ago, or
     // changed while it was read) is still being written; one that stays
-    // unreadable once settled is an error that ends the pass.
+    // unreadable once settled, or is no plain file of a result's size, is an
+    // error of that file (the walk leaves it and goes on).
     Leitura Carrega(const std::string& caminho);
     // Shows the name of a result file of the return folder, then Carrega.
     Leitura CarregaResultado(const std::string& nome);
+    // Waits, within the pass's budget, until a file just dropped has
+    // settled. A file dated in the future is not waited for.
+    void AguardaAssentamento(const std::string& nome);
     // The MDF-e record whose stored key ("MDFe" and the 44 digits) this is;
-    // 0 when there is none.
+    // 0 when there is none, or when the key is another company's (which the
+    // journal tells).
     int32_t BuscaIdMDFe(const std::string& chave);
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
     // Asks whether to show a file just moved to "\Erro\"; on Yes opens it.
+    // Only an ".err" or ".xml" file is offered: the desktop's opener would
+    // run anything else (a ".desktop", an ".exe") dropped on the share.
     void PerguntaVerErro(const std::string& caminho);
 
 private:
@@ -87,6 +116,7 @@ private:
     std::unique_ptr<db::Query> qryUpdate_;
     std::unique_ptr<db::Query> qryPesquisa_;
     FileList lista_;
+    std::chrono::milliseconds esperado_{0};   // settle waits of this pass so far
 };
 
 // What became of one file of a walk.
@@ -106,6 +136,7 @@ struct Resultado {
     std::string status;      // the status the file carries (cStat)
     std::string protocolo;   // nProt
     std::string motivo;      // why a file was left in the return folder
+    bool falha = false;      // left on an error of its own (not merely busy or unfinished)
 
     // What the file carried, for the journal.
     Resultado& Com(int32_t idMdf, std::string cStat, std::string nProt) {
@@ -117,12 +148,11 @@ struct Resultado {
 };
 
 // A processor: the files its mask lists in the return folder, and what it
-// does with one of them. `antesDoTurno`, when given, runs before each turn.
+// does with one of them.
 struct Processador {
     const char* nome;
     const char* mascara;
     Resultado (*trataArquivo)(PassagemEmpresa& passagem, const std::string& nome);
-    void (*antesDoTurno)(PassagemEmpresa& passagem, const std::string& nome);
 };
 
 // The outcome of a file whose move failed: taken by another workstation when
@@ -142,7 +172,11 @@ void RegistraArquivo(PassagemEmpresa& passagem, const char* processador, const s
 // file-name line is emptied after each file taken up; the journal gets a
 // line for each. A file that is gone by its turn is stepped past, and so is
 // every file the processor leaves in the folder, so the walk always ends. A
-// record held by another connection leaves its file for a later pass.
+// record held by another connection leaves its file for a later pass, and so
+// does an error of the file itself (it cannot be read, a value cannot be
+// converted, an element is missing): the file is named in the journal and on
+// the state line, and the walk goes on with the next one. The loss of the
+// session ends the walk.
 void Percorre(PassagemEmpresa& passagem, const Processador& processador);
 
 }   // namespace velmora

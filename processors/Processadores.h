@@ -20,24 +20,20 @@ Resultado TrataErroMDFe(PassagemEmpresa& p, const std::string& nome);
 Resultado TrataErroEnvioLote(PassagemEmpresa& p, const std::string& nome);
 Resultado TrataErroEvento(PassagemEmpresa& p, const std::string& nome);
 
-// The transmitter may still be writing a processing result it has just
-// dropped: each turn waits for it first.
-void AguardaRetornoProcessamento(PassagemEmpresa& p, const std::string& nome);
-
 // "*-rec.err*" also matches every "*-pro-rec.err*" name; since the receipt
 // errors are walked first, a processing error present when the pass starts
 // is counted as a lot with error.
 inline constexpr Processador kProcessadores[] = {
-    {"ProcessaNumeroLote", "MDFe*-num-lot.xml*", TrataNumeroLote, nullptr},
-    {"ProcessaRetornoProcessamento", "*-pro-rec.xml*", TrataRetornoProcessamento, AguardaRetornoProcessamento},
-    {"ProcessaRetornoEvento", "MDFe*-eve.xml*", TrataRetornoEvento, nullptr},
-    {"ProcessaRetornoSituacao", "*-sit.xml*", TrataRetornoSituacao, nullptr},
-    {"ProcessaErroRecibo", "*-rec.err*", TrataErroRecibo, nullptr},
-    {"ProcessaErroSituacao", "*-sit.err*", TrataErroSituacao, nullptr},
-    {"ProcessaErroProcessamento", "*-pro-rec.err*", TrataErroProcessamento, nullptr},
-    {"ProcessaErroMDFe", "*mdfe.err*", TrataErroMDFe, nullptr},
-    {"ProcessaErroEnvioLote", "*env-loterps.err*", TrataErroEnvioLote, nullptr},
-    {"ProcessaErroEvento", "*-eve.err*", TrataErroEvento, nullptr},
+    {"ProcessaNumeroLote", "MDFe*-num-lot.xml*", TrataNumeroLote},
+    {"ProcessaRetornoProcessamento", "*-pro-rec.xml*", TrataRetornoProcessamento},
+    {"ProcessaRetornoEvento", "MDFe*-eve.xml*", TrataRetornoEvento},
+    {"ProcessaRetornoSituacao", "*-sit.xml*", TrataRetornoSituacao},
+    {"ProcessaErroRecibo", "*-rec.err*", TrataErroRecibo},
+    {"ProcessaErroSituacao", "*-sit.err*", TrataErroSituacao},
+    {"ProcessaErroProcessamento", "*-pro-rec.err*", TrataErroProcessamento},
+    {"ProcessaErroMDFe", "*mdfe.err*", TrataErroMDFe},
+    {"ProcessaErroEnvioLote", "*env-loterps.err*", TrataErroEnvioLote},
+    {"ProcessaErroEvento", "*-eve.err*", TrataErroEvento},
 };
 
 // Shared by the processing-result, event and status-query processors and the
@@ -54,8 +50,11 @@ Resultado TratamentoAceite(PassagemEmpresa& p, const std::string& nome, int32_t 
 std::string InstrucaoProtocolo(const std::string& cStatLote, const std::string& nProt, const std::string& dhRecbto,
                                const std::string& cStat, int32_t id);
 
-// Prints an authorised MDF-e through the printing tool; when its authorised
-// document is missing, tells the user and abandons the pass (SilentAbort).
+// Prints an authorised MDF-e through the printing tool. The authorised
+// document is looked for in the current month's folder, then in the folder
+// of the month the access key names (the transmitter files it by the month
+// of emission); when it is in neither, tells the user and abandons the pass
+// (SilentAbort).
 void ImprimeMDFe(PassagemEmpresa& p, int32_t id);
 
 // The lot number written on the record.

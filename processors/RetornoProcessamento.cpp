@@ -18,22 +18,13 @@ bool LoteProcessado(const std::string& cStat) { return cStat == "100" || cStat =
 
 }   // namespace
 
-// A processing result is read once it has settled: one written a while ago
-// (a backlog) is taken at once, a fresh one when it is kAssentamento old.
-void AguardaRetornoProcessamento(PassagemEmpresa& p, const std::string& nome) {
-    const auto stamp = platform::StampOf(p.PastaRetorno() + nome);
-    if (!stamp) return;   // gone: the walk steps past it
-    const auto idade = std::chrono::system_clock::now() - stamp->written;
-    if (idade >= kAssentamento) return;
-    // A clock on the share that runs ahead makes the file look younger than
-    // it is; the wait never exceeds the settle time.
-    const auto falta = std::min<std::chrono::system_clock::duration>(kAssentamento - idade, kAssentamento);
-    p.Servicos().Aguarda(std::chrono::ceil<std::chrono::milliseconds>(falta));
-}
-
 Resultado TrataRetornoProcessamento(PassagemEmpresa& p, const std::string& nome) {
     const std::string caminho = p.PastaRetorno() + nome;
     if (!ArquivoEhMDFe(caminho)) return Desfecho::NaoEhMDFe;
+    // The transmitter may still be writing a result it has just dropped: one
+    // written a while ago (a backlog) is taken at once, a fresh one once it
+    // has settled. Only a file of the MDF-e is waited for.
+    p.AguardaAssentamento(nome);
     const auto leitura = p.CarregaResultado(nome);
     if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
 

@@ -66,10 +66,18 @@ Resultado TrataRetornoSituacao(PassagemEmpresa& p, const std::string& nome) {
     if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
 
     const std::string chave = platform::Utf8Left(final, platform::Utf8Length(final) - 8);
+    pugi::xml_node raiz = ElementoRaiz(p.Documento());
+    // The record is chosen by the name; a name that another document was
+    // given (by mistake or on purpose) must not write that record.
+    const std::string chMDFe = Texto(raiz.child("protMDFe").child("infProt"), "chMDFe");
+    if (!chMDFe.empty() && chMDFe != chave) {
+        p.Servicos().Registra("arquivo " + nome + " traz a chave " + chMDFe +
+                              ", não a do nome: nenhum registro é alterado");
+        return TratamentoErro(p, nome, &Contadores::iMDFeErro);
+    }
     const int32_t id = p.BuscaIdMDFe("MDFe" + chave);
     if (id == 0) return TratamentoErro(p, nome, &Contadores::iMDFeErro);
 
-    pugi::xml_node raiz = ElementoRaiz(p.Documento());
     const std::string cStatDoc = Texto(raiz, "cStat");
     if (cStatDoc != "100" && cStatDoc != "101" && cStatDoc != "132")
         return TratamentoErro(p, nome, &Contadores::iMDFeErro).Com(id, cStatDoc, "");

@@ -35,6 +35,9 @@ public:
     // run is not written again (a file left in the return folder is met at
     // every pass until it can be handled).
     virtual void Registra(const std::string& linha, bool umaVez = false) = 0;
+    // A file the pass left in the return folder, for the state line: shown
+    // until a cycle goes by in which no file was left.
+    virtual void Deixa(const std::string& aviso) = 0;
 
 protected:
     ~ServicosPassagem() = default;

@@ -16,10 +16,11 @@ std::string InstrucaoProtocolo(const std::string& cStatLote, const std::string& 
 }
 
 Resultado TratamentoErro(PassagemEmpresa& p, const std::string& nome, int32_t Contadores::*outro) {
-    if (!p.Move(nome, 5)) return NaoMovido(p, nome);
+    const auto movido = p.Move(nome, 5);
+    if (!movido) return NaoMovido(p, nome);
     ++p.Contagem().iConfirmacaoErro;
     if (outro) ++(p.Contagem().*outro);
-    p.PerguntaVerErro(p.Destino(nome, 5));
+    p.PerguntaVerErro(*movido);
     return Desfecho::Rejeitado;
 }
 

@@ -60,7 +60,7 @@ TEST_F(StartUp, RunsEveryStepAndSwitchesTheTimerOn) {
     EXPECT_EQ(m.atualizacao().pastaAtualizacao, env.Dir().str() + "Update");
 }
 
-TEST_F(StartUp, AnErrorInTheFirstCycleIsShownAndTheTimerStaysOn) {
+TEST_F(StartUp, ABrokenFileInTheFirstCycleIsNamedAndStartUpGoesOn) {
     env.StartErp();
     db.AddCompany("11111111000111");
     fs::create_directories(root + "11111111000111/Retorno");
@@ -68,22 +68,20 @@ TEST_F(StartUp, AnErrorInTheFirstCycleIsShownAndTheTimerStaysOn) {
                                                                     std::string(transmissor::kNamespace) +
                                                                     "\"><cStat>104</cStat></retConsReciMDFe>");
     Start();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].title, "velmora Monitor MDF-e");
-    EXPECT_EQ(ui.messages[0].icon, Icon::Error);
-    EXPECT_EQ(ui.messages[0].text, "Elemento protMDFe não encontrado no arquivo de retorno.");
-    // A monitor that never ticked would never notice the ERP ending.
+    // The file is left where it is and named; nothing interrupts the user,
+    // and start-up goes on through the update check to the timer.
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.timer);
     EXPECT_EQ(ui.closed, 0);
-    // The update check did not run.
-    EXPECT_EQ(m.versaoBanco().VersaoERP, "");
-    EXPECT_EQ(ui.status, "Parado: Elemento protMDFe não encontrado no arquivo de retorno — 1-pro-rec.xml");
+    EXPECT_EQ(m.versaoBanco().VersaoERP, "Versao Inicial");
+    EXPECT_EQ(ui.status, "Deixado em Retorno: 1-pro-rec.xml (Elemento protMDFe não encontrado no arquivo de retorno)");
+    EXPECT_TRUE(fs::exists(root + "11111111000111/Retorno/1-pro-rec.xml"));
 
-    // The next tick tries again and, the file mended, goes through.
+    // The file goes: the next tick clears the line.
     fs::remove(root + "11111111000111/Retorno/1-pro-rec.xml");
     m.RunHandler([&] { m.Timer1Timer(); });
     EXPECT_TRUE(ui.timer);
-    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.status, "");
     EXPECT_EQ(ui.closed, 0);
 }

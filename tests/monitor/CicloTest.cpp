@@ -91,7 +91,7 @@ TEST_F(Cycle, RootFolderWithOrWithoutItsSeparator) {
     EXPECT_EQ(LeCaminhoRaizMDFe(session.connection), "\\");
 }
 
-TEST_F(Cycle, AnErrorStopsThePassSilentlyAndTheNextTickTriesAgain) {
+TEST_F(Cycle, ABrokenFileHoldsBackNoOtherFileAndNoOtherCompany) {
     test::TempDir journal;
     platform::journal::OpenAt(journal.str());
     env->StartErp();
@@ -100,47 +100,75 @@ TEST_F(Cycle, AnErrorStopsThePassSilentlyAndTheNextTickTriesAgain) {
     db.AddCompany("33333333000133");
     m->ProcessaEmpresas();
     ASSERT_TRUE(ui.timer);
-    // The second company's folder holds a processed lot without its protocol.
+    // The second company's folder holds a processed lot without its
+    // protocol, settled long ago, and behind it a file of a later
+    // processor; the third company has a file of its own.
     std::string bad =
         Drop("22222222000122", "1-pro-rec.xml",
              "<retConsReciMDFe xmlns=\"" + std::string(tx::kNamespace) + "\"><cStat>104</cStat></retConsReciMDFe>");
+    Drop("22222222000122", "MDFe2-eve.err", "x");
     Drop("33333333000133", "MDFe1-eve.err", "x");
+    ui.answers = {false, false};
     Tick();
-    // Nothing interrupts the user, but the window says why it stopped; the
-    // timer stays on so that the exit check and the next try still come.
+    // Both good files are handled in the first pass; the broken one stays,
+    // named on the state line, and nothing interrupts the user.
     EXPECT_TRUE(ui.timer);
-    EXPECT_FALSE(m->Conectado());
+    EXPECT_TRUE(m->Conectado());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.closed, 0);
     EXPECT_EQ(WhereIs("22222222000122", bad), "Retorno");
-    EXPECT_EQ(WhereIs("33333333000133", "MDFe1-eve.err"), "Retorno");   // the cycle stopped before it
-    EXPECT_EQ(ui.fileName, bad);
-    EXPECT_EQ(ui.status, "Parado: Elemento protMDFe não encontrado no arquivo de retorno — " + bad);
-
-    // Still broken at the next tick: still stopped, still silent.
-    Tick();
-    EXPECT_TRUE(ui.timer);
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(WhereIs("33333333000133", "MDFe1-eve.err"), "Retorno");
-
-    // The file is mended: the next tick reconnects and the passes go on.
-    fs::remove(Retorno("22222222000122") + bad);
-    ui.answers = {false};
-    Tick();
-    EXPECT_TRUE(m->Conectado());
-    EXPECT_TRUE(ui.timer);
+    EXPECT_EQ(WhereIs("22222222000122", "MDFe2-eve.err"), "Erro");
     EXPECT_EQ(WhereIs("33333333000133", "MDFe1-eve.err"), "Erro");
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 1);
+    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 2);
+    EXPECT_EQ(ui.fileName, "");
+    const std::string line = "Deixado em Retorno: " + bad + " (Elemento protMDFe não encontrado no arquivo de retorno)";
+    EXPECT_EQ(ui.status, line);
+
+    // Still broken at the next tick: still named, still silent, not counted.
+    Tick();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.status, line);
+    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 2);
+
+    // The file goes: the line clears.
+    fs::remove(Retorno("22222222000122") + bad);
+    Tick();
     EXPECT_EQ(ui.status, "");
     EXPECT_EQ(m->Parada(), "");
 
-    // The journal tells of the stop once, however many ticks met it again.
+    // The journal tells of the file once, however many ticks met it again.
     platform::journal::Close();
     const std::string log = journal.Read("monitor.log");
-    const size_t stop = log.find("passagem interrompida: empresa 22222222000122, arquivo " + bad);
-    ASSERT_NE(stop, std::string::npos) << log;
-    EXPECT_EQ(log.find("passagem interrompida", stop + 1), std::string::npos) << log;
-    EXPECT_NE(log.find("passagem concluída de novo, após 2 tentativa(s)"), std::string::npos) << log;
+    const std::string told = "arquivo 22222222000122 " + bad +
+                             " (ProcessaRetornoProcessamento): deixado em Retorno: Elemento protMDFe não encontrado";
+    const size_t first = log.find(told);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, first + 1), std::string::npos) << log;
+}
+
+TEST_F(Cycle, ACompanyWhoseFolderIsALinkIsSkippedAndTheNextGoesOn) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    env->StartErp();
+    db.AddCompany("22222222000122");
+    db.AddCompany("33333333000133");
+    Drop("22222222000122", "MDFe1-eve.err", "x");
+    Drop("33333333000133", "MDFe1-eve.err", "x");
+    // Someone made the second company's "Erro" a link out of the tree.
+    test::TempDir outside;
+    fs::remove_all(Folder("22222222000122", "Erro"));
+    fs::create_directory_symlink(outside.path(), Folder("22222222000122", "Erro"));
+    ui.answers = {false};
+    Tick();
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(WhereIs("22222222000122", "MDFe1-eve.err"), "Retorno");
+    EXPECT_EQ(WhereIs("33333333000133", "MDFe1-eve.err"), "Erro");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.timer);
+    EXPECT_EQ(ui.status.rfind("Parado: empresa 22222222000122: A pasta ", 0), 0u) << ui.status;
+    EXPECT_NE(ui.status.find("passa por um link simbólico"), std::string::npos) << ui.status;
+    platform::journal::Close();
+    EXPECT_NE(journal.Read("monitor.log").find("passagem interrompida: empresa 22222222000122"), std::string::npos);
 }
 
 TEST_F(Cycle, ReiniciarAfterAStopRunsACycleAtOnce) {
@@ -148,7 +176,8 @@ TEST_F(Cycle, ReiniciarAfterAStopRunsACycleAtOnce) {
     std::string bad =
         Drop("11111111000111", "1-pro-rec.xml",
              "<retConsReciMDFe xmlns=\"" + std::string(tx::kNamespace) + "\"><cStat>104</cStat></retConsReciMDFe>");
-    EXPECT_THROW(m->ProcessaEmpresas(), Error);
+    m->ProcessaEmpresas();
+    EXPECT_NE(ui.status, "");
     fs::remove(Retorno("11111111000111") + bad);
     Drop("11111111000111", "MDFe1-eve.err", "x");
     m->RunHandler([&] { m->BitBtn3Click(); });

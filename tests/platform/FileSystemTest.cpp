@@ -66,9 +66,13 @@ TEST(ListFiles, PlainVisibleMatchingFilesInCaseInsensitiveOrder) {
     fs::create_directory(dir.path() / "Retorno/pasta-sit.xml");
     fs::create_symlink(dir.path() / "Retorno/x.txt", dir.path() / "Retorno/link-sit.xml");
 
-    // Windows form with a trailing "\": the folder path as the processors make it.
-    std::vector<std::string> expected{"A-sit.xml", "a-sit.xml",     "B-sit.xml",
-                                      "b-sit.xml", "c-SIT.XML.old", "link-sit.xml"};
+    mkfifo((dir.path() / "Retorno/fifo-sit.xml").c_str(), 0600);
+    fs::create_symlink("/dev/zero", dir.path() / "Retorno/zero-sit.xml");
+
+    // Windows form with a trailing "\": the folder path as the processors
+    // make it. Links (even to a plain file), FIFOs and folders are never
+    // offered as results.
+    std::vector<std::string> expected{"A-sit.xml", "a-sit.xml", "B-sit.xml", "b-sit.xml", "c-SIT.XML.old"};
     EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*-sit.xml*"), expected);
     EXPECT_EQ(ListFiles(dir.str() + "Retorno", "nothing*"), std::vector<std::string>{});
 }
@@ -139,26 +143,49 @@ TEST(FolderServices, ExistenceAndSingleLevelCreation) {
     EXPECT_FALSE(FolderExists(dir.str() + "x"));
 }
 
-TEST(MoveFileReplace, ReplacesTheDestination) {
+TEST(MoveFileKeepingBoth, NothingInTheDestinationIsEverReplaced) {
     TempDir dir;
-    const std::string from = dir.Write("Retorno/1-sit.xml", "new");
-    dir.Write("Retorno/OK/1-sit.xml", "old");
-    EXPECT_TRUE(MoveFileReplace(from, dir.str() + "Retorno\\OK\\1-sit.xml"));
-    EXPECT_FALSE(dir.Exists("Retorno/1-sit.xml"));
-    EXPECT_EQ(dir.Read("Retorno/OK/1-sit.xml"), "new");
+    dir.Write("Retorno/OK/MDFe1-eve.xml", "inclusao do condutor");
+    dir.Write("Retorno/OK/MDFe1-eve.2.xml", "outra");
+    dir.Write("Retorno/OK/sem-extensao", "antiga");
+    struct Case {
+        const char* arriving;
+        const char* content;
+        const char* gets;   // the name it is filed under
+    } cases[] = {
+        {"MDFe1-eve.xml", "encerramento", "MDFe1-eve.3.xml"},
+        {"MDFe1-eve.xml", "cancelamento", "MDFe1-eve.4.xml"},
+        {"sem-extensao", "nova", "sem-extensao.2"},
+        {"novo-sit.xml", "primeiro", "novo-sit.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arriving);
+        const std::string from = dir.Write(std::string("Retorno/") + c.arriving, c.content);
+        const auto moved = MoveFileKeepingBoth(from, dir.str() + "Retorno\\OK\\" + c.arriving);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(*moved, dir.str() + "Retorno\\OK\\" + c.gets);
+        EXPECT_EQ(dir.Read(std::string("Retorno/OK/") + c.gets), c.content);
+        EXPECT_FALSE(dir.Exists(std::string("Retorno/") + c.arriving));
+    }
+    EXPECT_EQ(dir.Read("Retorno/OK/MDFe1-eve.xml"), "inclusao do condutor");
+    EXPECT_EQ(dir.Read("Retorno/OK/MDFe1-eve.2.xml"), "outra");
+    EXPECT_EQ(dir.Read("Retorno/OK/sem-extensao"), "antiga");
 }
 
-TEST(MoveFileReplace, FailureLeavesTheFileWhereItWas) {
+TEST(MoveFileKeepingBoth, FailureLeavesTheFileWhereItWas) {
     TempDir dir;
     const std::string from = dir.Write("Retorno/1-sit.xml", "data");
-    EXPECT_FALSE(MoveFileReplace(from, dir.str() + "Erro\\1-sit.xml"));   // no such folder
-    EXPECT_FALSE(MoveFileReplace(dir.str() + "Retorno\\none.xml", dir.str() + "Retorno\\x.xml"));
-    fs::create_directory(dir.path() / "Retorno/pasta");
-    EXPECT_FALSE(MoveFileReplace(from, dir.str() + "Retorno\\pasta"));   // a folder is not replaced
+    EXPECT_FALSE(MoveFileKeepingBoth(from, dir.str() + "Erro\\1-sit.xml"));   // no such folder
+    EXPECT_FALSE(MoveFileKeepingBoth(dir.str() + "Retorno\\none.xml", dir.str() + "Retorno\\x.xml"));
+    // A linked destination folder is never written through, wherever it leads.
+    fs::create_directories(dir.path() / "fora");
+    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "Erro");
+    EXPECT_FALSE(MoveFileKeepingBoth(from, dir.str() + "Erro\\1-sit.xml"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "fora"));
     EXPECT_EQ(dir.Read("Retorno/1-sit.xml"), "data");
 }
 
-TEST(MoveFileReplace, AcrossFileSystemsCopiesThenRemoves) {
+TEST(MoveFileKeepingBoth, AcrossFileSystemsCopiesThenRemovesAndNeverCopiesALinksTarget) {
     TempDir local;
     struct stat a {
     }, b{};
@@ -171,20 +198,88 @@ TEST(MoveFileReplace, AcrossFileSystemsCopiesThenRemoves) {
     const std::string from = local.Write("1-sit.xml", "content");
     test::SetLocalWriteTime(from, 2015, 3, 10, 14, 25, 30);
     { std::ofstream(other + "/1-sit.xml") << "old"; }
-    EXPECT_TRUE(MoveFileReplace(from, other + "/1-sit.xml"));
+    EXPECT_EQ(MoveFileKeepingBoth(from, other + "/1-sit.xml"), other + "/1-sit.2.xml");
     EXPECT_FALSE(local.Exists("1-sit.xml"));
-    std::ifstream in(other + "/1-sit.xml");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "content");
-    EXPECT_EQ(LastWriteTime(other + "/1-sit.xml"), (LocalDateTime{2015, 3, 10, 14, 25, 30}));
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(read(other + "/1-sit.xml"), "old");
+    EXPECT_EQ(read(other + "/1-sit.2.xml"), "content");
+    EXPECT_EQ(LastWriteTime(other + "/1-sit.2.xml"), (LocalDateTime{2015, 3, 10, 14, 25, 30}));
     // The move leaves no temporary file behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 2);
 
     // Into a missing folder on the other file system: nothing moves.
     const std::string second = local.Write("2-sit.xml", "two");
-    EXPECT_FALSE(MoveFileReplace(second, other + "/Erro/2-sit.xml"));
+    EXPECT_FALSE(MoveFileKeepingBoth(second, other + "/Erro/2-sit.xml"));
     EXPECT_EQ(local.Read("2-sit.xml"), "two");
+
+    // A link is not turned into a copy of what it points at.
+    const std::string secret = local.Write("segredo.txt", "fora da arvore");
+    fs::create_symlink(secret, local.path() / "3-sit.xml");
+    EXPECT_FALSE(MoveFileKeepingBoth(local.str() + "3-sit.xml", other + "/3-sit.xml"));
+    EXPECT_FALSE(fs::exists(other + "/3-sit.xml"));
+    EXPECT_TRUE(fs::is_symlink(local.path() / "3-sit.xml"));
     fs::remove_all(other);
+}
+
+TEST(TreeFiles, OnlyPlainFilesOfAResultsSizeAreRead) {
+    TempDir dir;
+    const std::string plain = dir.Write("Retorno/a-sit.xml", "<retConsSitMDFe/>\n");
+    fs::create_symlink(plain, dir.path() / "Retorno/link-sit.xml");
+    fs::create_symlink("/dev/zero", dir.path() / "Retorno/zero-sit.xml");
+    ASSERT_EQ(mkfifo((dir.path() / "Retorno/000000000000042-rec.xml").c_str(), 0600), 0);
+    // A sparse file of gigabytes costs no disk, and must cost no memory.
+    {
+        std::ofstream big(dir.path() / "Retorno/grande-sit.xml");
+        big << "<x/>";
+    }
+    fs::resize_file(dir.path() / "Retorno/grande-sit.xml", 4ull << 30);
+
+    EXPECT_EQ(ReadPlainFile(plain), "<retConsSitMDFe/>\n");
+    EXPECT_TRUE(PlainFileExists(plain));
+    struct Case {
+        const char* name;
+        bool tooLarge;
+    } refused[] = {
+        {"link-sit.xml", false}, {"zero-sit.xml", false}, {"000000000000042-rec.xml", false}, {"grande-sit.xml", true}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.str() + "Retorno\\" + c.name;
+        if (c.tooLarge) {
+            EXPECT_THROW(ReadPlainFile(path), FileTooLarge);
+            EXPECT_TRUE(PlainFileExists(path));
+            // The first line of a huge one-line file is read only so far.
+            auto line = ReadFirstLine(path);
+            ASSERT_TRUE(line);
+            EXPECT_LE(line->size(), kFirstLineBytes);
+        } else {
+            // Neither read nor waited for (a FIFO without a writer would block
+            // an ordinary open for ever).
+            EXPECT_THROW(ReadPlainFile(path), NotPlainFile);
+            EXPECT_FALSE(PlainFileExists(path));
+            EXPECT_EQ(ReadFirstLine(path), std::nullopt);
+            EXPECT_EQ(ReadFirstLineSharedRead(path), std::nullopt);
+            EXPECT_EQ(StampOf(path), std::nullopt);
+        }
+    }
+    EXPECT_THROW(ReadPlainFile(plain, 4), FileTooLarge);
+    EXPECT_THROW(ReadPlainFile(dir.str() + "Retorno\\nada.xml"), Error);
+}
+
+TEST(HasLinkBelow, LinksBelowTheBaseButNotTheBaseItself) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "raiz-real/123/Retorno/OK");
+    fs::create_directories(dir.path() / "fora");
+    fs::create_directory_symlink(dir.path() / "raiz-real", dir.path() / "raiz");
+    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/Erro");
+    fs::create_directory_symlink(dir.path() / "raiz-real/123", dir.path() / "raiz-real/456");
+    const std::string raiz = dir.str() + "raiz\\";
+    EXPECT_FALSE(HasLinkBelow(raiz, raiz + "123\\Retorno\\OK\\"));
+    EXPECT_TRUE(HasLinkBelow(raiz, raiz + "123\\Erro\\"));
+    EXPECT_TRUE(HasLinkBelow(raiz, raiz + "456\\Retorno\\"));
+    EXPECT_FALSE(HasLinkBelow(raiz, raiz + "789\\Retorno\\"));   // not there at all
 }
 
 TEST(RenameFile, NeverReplaces) {
@@ -271,7 +366,8 @@ TEST(ReadFirstLine, RawBytesUpToTheFirstLineEnd) {
         {"S\xE3o\n", "S\xE3o"},   // bytes, not decoded
         {"", ""},
         {"\r\n", ""},
-        {std::string(10000, 'x') + "\nmore", std::string(10000, 'x')},   // longer than one read
+        {std::string(6000, 'x') + "\nmore", std::string(6000, 'x')},    // longer than one read
+        {std::string(20000, 'y'), std::string(kFirstLineBytes, 'y')},   // read so far and no further
     };
     for (const auto& c : cases) {
         const std::string file = dir.Write("Conectado.txt", c.content);

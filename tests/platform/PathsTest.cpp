@@ -100,8 +100,15 @@ TEST_F(LetterCase, ARootStoredInAnotherCaseWorksInTheRealTree) {
     EXPECT_EQ(ListFiles(company + "retorno\\", "*-sit.xml*"), std::vector<std::string>{"a-sit.xml"});
     EXPECT_TRUE(FileExists(company + "RETORNO\\CONECTADO.TXT"));
     EXPECT_EQ(ReadFirstLine(company + "Retorno\\CONECTADO.TXT"), "OK");
-    EXPECT_TRUE(MoveFileReplace(company + "retorno\\A-SIT.XML", company + "OK\\a-sit.xml"));
+    EXPECT_TRUE(MoveFileKeepingBoth(company + "retorno\\A-SIT.XML", company + "OK\\a-sit.xml"));
     EXPECT_TRUE(dir_.Exists("driveX/MDFe/11222333000181/Ok/a-sit.xml"));
+    // A name that is there in another letter case is the same file to
+    // Windows: the arriving one takes the next free name, the other stays.
+    dir_.Write("driveX/MDFe/11222333000181/Retorno/A-SIT.XML", "segunda");
+    EXPECT_EQ(MoveFileKeepingBoth(company + "Retorno\\A-SIT.XML", company + "OK\\A-SIT.XML"),
+              company + "OK\\A-SIT.2.XML");
+    EXPECT_EQ(dir_.Read("driveX/MDFe/11222333000181/Ok/a-sit.xml"), "situacao");
+    EXPECT_EQ(dir_.Read("driveX/MDFe/11222333000181/Ok/A-SIT.2.XML"), "segunda");
 
     // Everything happened inside the tree that was there: no "mdfe", no
     // "retorno", no "OK" beside it.

@@ -69,16 +69,40 @@ TEST_F(ErrorFiles, ProcessingErrorPresentAtTheStartIsTakenAsAReceiptError) {
     EXPECT_EQ(WhereIs(kCnpj, "MDFe419000000000002-pro-rec.err"), "Erro");
 }
 
-TEST_F(ErrorFiles, ANewerFileReplacesTheOneInErro) {
+TEST_F(ErrorFiles, AFileOfATakenNameKeepsBoth) {
     db.Dir().Write("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err", "older");
     Drop(kCnpj, "MDFe1-eve.err", "newer");
     Drop(kCnpj, "MDFe2-eve.err", "second");
     ui.answers = {false, false};
     RunPass(kCnpj);
-    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err"), "newer");
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err"), "older");
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.2.err"), "newer");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
     ASSERT_EQ(ui.questions.size(), 2u);
     EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?");
+}
+
+TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {
+    // The masks match any ending after ".err": such a file is filed and
+    // counted, but never offered, since the desktop would run a ".desktop"
+    // or an ".exe" dropped on the share.
+    struct Case {
+        const char* name;
+        bool offered;
+    } cases[] = {
+        {"1-rec.err", true},          {"2-rec.ERR", true},      {"3-rec.err.xml", true},
+        {"4-rec.err.desktop", false}, {"5-rec.err.exe", false}, {"6-rec.err.sh", false},
+    };
+    size_t offered = 0;
+    for (const Case& c : cases) {
+        Drop(kCnpj, c.name, "x");
+        offered += c.offered;
+    }
+    ui.answers = std::deque<bool>(offered, false);
+    RunPass(kCnpj);
+    for (const Case& c : cases) EXPECT_EQ(WhereIs(kCnpj, c.name), "Erro") << c.name;
+    EXPECT_EQ(ui.questions.size(), offered);
+    EXPECT_EQ(m->contadores().iLotesErro, 6);
 }
 
 // "Yes" hands the file to the desktop's opener; on a machine without one the

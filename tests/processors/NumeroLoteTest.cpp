@@ -120,7 +120,7 @@ TEST_F(LotNumber, LookUpByTheKeysNumberFields) {
     EXPECT_EQ(db.Value("select NO_LOTE_MDFE from mov_mdfe where id_mdf = " + std::to_string(other)), std::nullopt);
 }
 
-TEST_F(LotNumber, BadLotNumbersAndReceiptsEndThePassWithTheFilesInPlace) {
+TEST_F(LotNumber, BadLotNumbersAndReceiptsAreLeftInPlaceAndThePassGoesOn) {
     struct Case {
         const char* what;
         std::string lot;
@@ -148,7 +148,7 @@ TEST_F(LotNumber, BadLotNumbersAndReceiptsEndThePassWithTheFilesInPlace) {
         std::string name = Drop(kCnpj, tx::NomeNumeroLote(key), tx::NumeroLote(c.lot));
         std::string receipt;
         if (c.receipt) receipt = Drop(kCnpj, tx::NomeRecibo(c.lot), tx::RetEnviMDFe(*c.receipt));
-        EXPECT_THROW(RunPass(kCnpj), Error);
+        EXPECT_NO_THROW(RunPass(kCnpj));
         EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
         if (c.receipt) {
             EXPECT_EQ(WhereIs(kCnpj, receipt), "Retorno");

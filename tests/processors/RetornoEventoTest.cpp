@@ -193,6 +193,27 @@ TEST_F(EventResult, DriverRowIsFilledOnceAndNeedsItsSequenceNumber) {
     EXPECT_EQ(Written()[5], "135");
 }
 
+TEST_F(EventResult, EveryResultOfOneMdfeIsKeptInOk) {
+    // All events of one MDF-e come back under one name: the driver's
+    // inclusion, then the closing. Neither filed result is lost.
+    tx::Evento inclusion;
+    inclusion.chMDFe = key;
+    inclusion.tpEvento = "110114";
+    const std::string first = tx::RetEventoMDFe(inclusion);
+    Drop(kCnpj, tx::NomeEvento(key), first);
+    RunPass(kCnpj);
+    tx::Evento closing;
+    closing.chMDFe = key;
+    const std::string second = tx::RetEventoMDFe(closing);
+    Drop(kCnpj, tx::NomeEvento(key), second);
+    RunPass(kCnpj);
+
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Retorno/OK/" + tx::NomeEvento(key)), first);
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Retorno/OK/MDFe" + key + "-eve.2.xml"), second);
+    EXPECT_EQ(m->contadores().iConfirmacaoRecebida, 1);
+    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+}
+
 TEST_F(EventResult, KeyFromTheFileNameWhenTheAnswerLacksIt) {
     tx::Evento e;
     e.chMDFe = "";
@@ -224,7 +245,7 @@ TEST_F(EventResult, UnknownEventStaysButNeverBlocksTheFilesBehindIt) {
     EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
 }
 
-TEST_F(EventResult, BadDocumentsEndThePassWithTheFileInPlace) {
+TEST_F(EventResult, BadDocumentsAreLeftInPlaceAndThePassGoesOn) {
     struct Case {
         const char* what;
         std::function<void(tx::Evento&)> change;
@@ -246,7 +267,7 @@ TEST_F(EventResult, BadDocumentsEndThePassWithTheFileInPlace) {
         e.chMDFe = key;
         c.change(e);
         std::string name = Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(e));
-        EXPECT_THROW(RunPass(kCnpj), Error);
+        EXPECT_NO_THROW(RunPass(kCnpj));
         EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
         EXPECT_EQ(Written(), std::vector<std::optional<std::string>>(6));
     }

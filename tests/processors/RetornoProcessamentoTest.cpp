@@ -146,12 +146,39 @@ TEST_F(ProcessingResult, StatementTextAndTheSettleTimeBeforeATurn) {
     EXPECT_EQ(WhereIs(kCnpj, "2-pro-rec.xml"), "Erro");
 }
 
-TEST_F(ProcessingResult, MissingProtocolContainerEndsThePassWithTheFileInPlace) {
+TEST_F(ProcessingResult, NoPassWaitsForJunkOrTheFutureAndItsWaitsAreBounded) {
+    tx::Processamento p;
+    p.chMDFe = tx::ChaveAcesso("99999999000199", 1, 1);   // no record: each goes to "\\Erro\\"
+    const auto future = fs::file_time_type::clock::now() + std::chrono::hours(1);
+    // Junk that is not the MDF-e's, and results whose clock runs an hour
+    // ahead: neither makes the pass sleep.
+    for (int i = 0; i < 5; ++i) {
+        const std::string junk = DropFresh(kCnpj, "lixo" + std::to_string(i) + "-pro-rec.xml", "lixo");
+        fs::last_write_time(Retorno(kCnpj) + junk, future);
+        const std::string ahead = DropFresh(kCnpj, std::to_string(i) + "-pro-rec.xml", tx::RetornoProcessamento(p));
+        fs::last_write_time(Retorno(kCnpj) + ahead, future);
+    }
+    ui.answers = std::deque<bool>(5, false);
+    RunPass(kCnpj);
+    EXPECT_EQ(ui.slept, std::chrono::milliseconds(0));
+    EXPECT_EQ(WhereIs(kCnpj, "lixo0-pro-rec.xml"), "Retorno");
+    EXPECT_EQ(WhereIs(kCnpj, "4-pro-rec.xml"), "Erro");
+
+    // Five results just written: the pass waits for them to settle, but no
+    // more than its budget in all, so the exit check still comes in time.
+    for (int i = 5; i < 10; ++i) DropFresh(kCnpj, std::to_string(i) + "-pro-rec.xml", tx::RetornoProcessamento(p));
+    ui.answers = std::deque<bool>(5, false);
+    RunPass(kCnpj);
+    EXPECT_GT(ui.slept, std::chrono::milliseconds(0));
+    EXPECT_LE(ui.slept, kEsperaMaximaPassagem);
+}
+
+TEST_F(ProcessingResult, MissingProtocolContainerLeavesTheFileInPlace) {
     tx::Processamento p;
     p.chMDFe = key;
     p.comProtMDFe = false;
     std::string name = Drop(kCnpj, "1-pro-rec.xml", tx::RetornoProcessamento(p));
-    EXPECT_THROW(RunPass(kCnpj), Error);
+    EXPECT_NO_THROW(RunPass(kCnpj));
     EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
     EXPECT_EQ(Row()[3], std::nullopt);
 }
@@ -174,7 +201,7 @@ TEST_F(ProcessingResult, MissingAuthorisedDocumentWarnsThenAbandonsThePassSilent
     EXPECT_EQ(m->contadores().iMDFeAutorizada, 1);
 }
 
-TEST_F(ProcessingResult, PrintingStartsTheToolWithItsParameterText) {
+TEST_F(ProcessingResult, PrintingStartsTheToolWithItsParameterTextAndFindsTheDocumentByMonth) {
     // The printing tool's fixed Windows path resolves through the drive map.
     test::TempDir wine;
     fs::create_directories(wine.path() / "dosdevices");
@@ -192,22 +219,36 @@ TEST_F(ProcessingResult, PrintingStartsTheToolWithItsParameterText) {
     std::string root = db.Dir().str() + "raiz com brancos/";
     fs::create_directories(root);
     db.SetRootFolder(root);
-    const std::string month = ThisMonth();
-    db.Dir().Write("raiz com brancos/" + kCnpj + "/Enviado/Autorizados/" + month + "/MDFe" + key + "-procMDFe.xml",
-                   tx::ProcMDFe(key, "1"));
-    tx::Processamento p;
-    p.chMDFe = key;
-    db.Dir().Write("raiz com brancos/" + kCnpj + "/Retorno/1-pro-rec.xml", tx::RetornoProcessamento(p));
-    CriaPastas(root, kCnpj);
-    m->ProcessaPastaRetorno(root, kCnpj);
 
-    for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(record);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string document = root + kCnpj + "\\Enviado\\Autorizados\\" + month + "\\MDFe" + key + "-procMDFe.xml";
-    EXPECT_EQ(text, fs::canonical(wine.path() / "drive_c/unimake/unidanfe").string() + "\n[ARQUIVO=" + document +
-                        "]\n[COPIAS=1]\n[SAIDAERROS=A]\n[CONFIGURACAO=" + kCnpj + "]\n");
-    EXPECT_TRUE(ui.messages.empty());
+    // An MDF-e emitted in November 2026 (the key's "2611") and authorised
+    // later: the transmitter filed its document under the month of emission.
+    std::string lastMonthKey = tx::ChaveAcesso(kCnpj, 124, 12345679);
+    lastMonthKey.replace(2, 4, "2611");
+    db.AddMdfe(company, lastMonthKey);
+    struct Case {
+        std::string key;
+        std::string month;   // where the document was filed
+    } cases[] = {{key, ThisMonth()}, {lastMonthKey, "202611"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.month);
+        fs::remove(record);
+        db.Dir().Write("raiz com brancos/" + kCnpj + "/Enviado/Autorizados/" + c.month + "/MDFe" + c.key +
+                           "-procMDFe.xml",
+                       tx::ProcMDFe(c.key, "1"));
+        tx::Processamento p;
+        p.chMDFe = c.key;
+        db.Dir().Write("raiz com brancos/" + kCnpj + "/Retorno/1-pro-rec.xml", tx::RetornoProcessamento(p));
+        CriaPastas(root, kCnpj);
+        m->ProcessaPastaRetorno(root, kCnpj);
+
+        for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(record);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string document = root + kCnpj + "\\Enviado\\Autorizados\\" + c.month + "\\MDFe" + c.key + "-procMDFe.xml";
+        EXPECT_EQ(text, fs::canonical(wine.path() / "drive_c/unimake/unidanfe").string() + "\n[ARQUIVO=" + document +
+                            "]\n[COPIAS=1]\n[SAIDAERROS=A]\n[CONFIGURACAO=" + kCnpj + "]\n");
+        EXPECT_TRUE(ui.messages.empty());
+    }
 }
 
 TEST_F(ProcessingResult, PayloadInAnUnquotedValueNeverReachesTheDatabase) {
@@ -215,7 +256,7 @@ TEST_F(ProcessingResult, PayloadInAnUnquotedValueNeverReachesTheDatabase) {
     p.chMDFe = key;
     p.nProt = "1, CD_ST_MDFE = 999 where 1=1 --";
     std::string name = Drop(kCnpj, "1-pro-rec.xml", tx::RetornoProcessamento(p));
-    EXPECT_THROW(RunPass(kCnpj), Error);
+    EXPECT_NO_THROW(RunPass(kCnpj));
     EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
     EXPECT_EQ(Row()[3], std::nullopt);
     EXPECT_EQ(db.Value("select count(*) from mov_mdfe where CD_ST_MDFE is not null"), "0");

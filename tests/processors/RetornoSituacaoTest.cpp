@@ -44,6 +44,22 @@ protected:
     std::string key;
 };
 
+TEST_F(StatusQuery, ANameThatDisagreesWithTheContentWritesNothing) {
+    // The record is chosen by the name: a result of another MDF-e filed
+    // under this one's name must not write this one.
+    const std::string otherKey = tx::ChaveAcesso(kCnpj, 322, 11223345);
+    db.AddMdfe(company, otherKey);
+    tx::Situacao s;
+    s.chMDFe = otherKey;
+    const std::string name = Drop(kCnpj, tx::NomeSituacao(key), tx::RetConsSitMDFe(s));
+    ui.answers = {false};
+    RunPass(kCnpj);
+    EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
+    EXPECT_EQ(db.Value("select count(*) from mov_mdfe where NO_PROTOCOLO_MDFE is not null"), "0");
+    EXPECT_EQ(m->contadores().iMDFeErro, 1);
+    EXPECT_EQ(m->contadores().iMDFeAutorizada, 0);
+}
+
 TEST_F(StatusQuery, Outcomes) {
     struct Case {
         const char* what;
@@ -131,7 +147,7 @@ TEST_F(StatusQuery, EventOrders) {
     }
 }
 
-TEST_F(StatusQuery, MissingContainersEndThePassWithTheFileInPlace) {
+TEST_F(StatusQuery, MissingContainersLeaveTheFileInPlace) {
     struct Case {
         const char* what;
         std::string document;
@@ -154,7 +170,7 @@ TEST_F(StatusQuery, MissingContainersEndThePassWithTheFileInPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string name = Drop(kCnpj, tx::NomeSituacao(key), c.document);
-        EXPECT_THROW(RunPass(kCnpj), Error);
+        EXPECT_NO_THROW(RunPass(kCnpj));
         EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "processors/Pastas.h"
 #include "tests/robustness/Tabelas.h"
 #include "tests/support/Engine.h"
+#include "tests/support/TempDir.h"
 #include "tools/transmissor/Documentos.h"
 
 namespace velmora {
@@ -73,19 +75,16 @@ protected:
     }
 
     struct Outcome {
-        bool error = false;
+        bool left = false;                  // left in the return folder on an error of its own, named on the state line
         std::vector<std::string> changed;   // "mov_mdfe 1", ...
     };
-    // One company pass as the cycle runs it; an error it ends with is what
-    // the cycle would receive.
+    // One cycle over the one company; a file left on an error of its own is
+    // named on the state line, and the cycle never fails for it.
     Outcome Pass() {
         auto before = test::LeTabelas(*look);
         Outcome outcome;
-        try {
-            RunPass(kCnpj);
-        } catch (const Error&) {
-            outcome.error = true;
-        }
+        m->ProcessaEmpresas();
+        outcome.left = m->Parada().rfind("Deixado em Retorno: ", 0) == 0;
         outcome.changed = test::LinhasMudadas(before, test::LeTabelas(*look));
         return outcome;
     }
@@ -133,7 +132,7 @@ TEST_F(BadInput, EveryFileEndsInOneFolderAndOnlyAppliedFilesWrite) {
     struct Case {
         const char* what;
         File file;
-        bool error;
+        bool left;
         std::vector<std::string> changed;
         std::optional<File> receipt = std::nullopt;   // a lot's receipt beside a lot-number file
     };
@@ -225,7 +224,7 @@ TEST_F(BadInput, EveryFileEndsInOneFolderAndOnlyAppliedFilesWrite) {
         Drop(kCnpj, c.file.name, c.file.content);
         if (c.receipt) Drop(kCnpj, c.receipt->name, c.receipt->content);
         Outcome outcome = Pass();
-        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.left, c.left);
         EXPECT_EQ(WhereIs(kCnpj, c.file.name), c.file.where);
         if (c.receipt) {
             EXPECT_EQ(WhereIs(kCnpj, c.receipt->name), c.receipt->where);
@@ -234,24 +233,26 @@ TEST_F(BadInput, EveryFileEndsInOneFolderAndOnlyAppliedFilesWrite) {
     }
 }
 
-TEST_F(BadInput, FiftyMegabyteDocuments) {
+TEST_F(BadInput, FiftyMegabyteDocumentsAreNeverReadAndStayWhereTheyAre) {
     const std::string big(50u << 20, 'a');
     tx::Evento e;
     e.chMDFe = key;
     e.xMotivo = big;   // the text nobody reads
     Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(e));
-    // One line of 50 MB: the MDF-e test reads all of it for the namespace.
+    // One line of 50 MB: the MDF-e test reads its first kilobytes only.
     std::string status = Status();
     status.insert(status.find("<tpAmb>"), "<!--" + big + "-->");
     Drop(kCnpj, tx::NomeSituacao(key), status);
 
+    // No result is that large: both are left in place and named, and
+    // nothing is written.
     Outcome outcome = Pass();
-    EXPECT_FALSE(outcome.error);
-    EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
-    EXPECT_EQ(WhereIs(kCnpj, tx::NomeSituacao(key)), "OK");
-    EXPECT_EQ(outcome.changed, std::vector<std::string>{Row(id)});
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
-    EXPECT_EQ(m->contadores().iMDFeAutorizada, 1);
+    EXPECT_TRUE(outcome.left);
+    EXPECT_NE(m->Parada().find("(+1)"), std::string::npos) << m->Parada();
+    EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "Retorno");
+    EXPECT_EQ(WhereIs(kCnpj, tx::NomeSituacao(key)), "Retorno");
+    EXPECT_TRUE(outcome.changed.empty());
+    EXPECT_EQ(m->contadores(), Contadores{});
 }
 
 // Runs `work` on a thread whose stack is far too small for a recursion over
@@ -269,6 +270,38 @@ void OnSmallStack(size_t bytes, const std::function<void()>& work) {
     ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
+}
+
+TEST_F(BadInput, LinksFifosAndGiantFilesAreNeverFollowedReadOrWaitedFor) {
+    // A lot whose receipt name (taken from the file's content) is a FIFO:
+    // an ordinary open would wait for a writer for ever.
+    Drop(kCnpj, tx::NomeNumeroLote(key), tx::NumeroLote("42"));
+    ASSERT_EQ(mkfifo((Retorno(kCnpj) + tx::NomeRecibo("42")).c_str(), 0600), 0);
+    // Links named like results: to a device that never ends, and to a
+    // closing result outside the tree.
+    const std::string key2 = tx::ChaveAcesso(kCnpj, 77, 17171717);
+    db.AddMdfe(company, key2);
+    fs::create_symlink("/dev/zero", Retorno(kCnpj) + tx::NomeEvento(key2));
+    test::TempDir outside;
+    const std::string target = outside.Write("fechamento.xml", Closing(key));
+    fs::create_symlink(target, Retorno(kCnpj) + tx::NomeSituacao(key));
+    // A sparse file of 4 GB named like a result of the MDF-e.
+    const std::string giant = Drop(kCnpj, "MDFe" + key2 + "-pro-rec.xml", "<x/>");
+    fs::resize_file(Retorno(kCnpj) + giant, 4ull << 30);
+
+    Outcome outcome = Pass();
+    // The lot goes through as one whose receipt has not come yet.
+    EXPECT_EQ(WhereIs(kCnpj, tx::NomeNumeroLote(key)), "OK");
+    EXPECT_TRUE(fs::is_fifo(Retorno(kCnpj) + tx::NomeRecibo("42")));
+    EXPECT_EQ(outcome.changed, std::vector<std::string>{Row(id)});
+    // The links stay links where they were, and what they point at is as
+    // it was; the giant file is left and named.
+    EXPECT_TRUE(fs::is_symlink(Retorno(kCnpj) + tx::NomeEvento(key2)));
+    EXPECT_TRUE(fs::is_symlink(Retorno(kCnpj) + tx::NomeSituacao(key)));
+    EXPECT_EQ(outside.Read("fechamento.xml"), Closing(key));
+    EXPECT_EQ(WhereIs(kCnpj, giant), "Retorno");
+    EXPECT_TRUE(outcome.left);
+    EXPECT_NE(m->Parada().find(giant), std::string::npos) << m->Parada();
 }
 
 TEST_F(BadInput, DeeplyNestedElementsNeverRecurseOnTheStack) {
@@ -290,7 +323,7 @@ TEST_F(BadInput, DeeplyNestedElementsNeverRecurseOnTheStack) {
     Drop(kCnpj, tx::NomeEvento(key), deep);
     Outcome first;
     OnSmallStack(1u << 20, [&] { first = Pass(); });
-    EXPECT_FALSE(first.error);
+    EXPECT_FALSE(first.left);
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
     EXPECT_EQ(first.changed, std::vector<std::string>{Row(id)});
 
@@ -298,7 +331,7 @@ TEST_F(BadInput, DeeplyNestedElementsNeverRecurseOnTheStack) {
     Drop(kCnpj, name, unclosed);
     Outcome second;
     OnSmallStack(1u << 20, [&] { second = Pass(); });
-    EXPECT_TRUE(second.error);
+    EXPECT_TRUE(second.left);
     EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
     EXPECT_TRUE(second.changed.empty());
 }
@@ -311,7 +344,7 @@ TEST_F(BadInput, ANameWithABackslashNeverLeavesItsFolder) {
     Drop(kCnpj, crafted, "x");
     std::ofstream(Root() + "outside-rec.err") << "not the monitor's";
     Outcome outcome = Pass();
-    EXPECT_FALSE(outcome.error);
+    EXPECT_FALSE(outcome.left);
     EXPECT_EQ(WhereIs(kCnpj, crafted), "Retorno");
     EXPECT_TRUE(fs::is_regular_file(Root() + "outside-rec.err"));
     EXPECT_EQ(m->contadores(), Contadores{});
@@ -332,7 +365,7 @@ TEST_F(BadInput, ARootFolderWithBlanksQuotesAndAccents) {
     EXPECT_EQ(test::LinhasMudadas(before, test::LeTabelas(*look)), std::vector<std::string>{Row(id)});
 }
 
-TEST_F(BadInput, AKeyPresentInTwoCompaniesUpdatesOneRecord) {
+TEST_F(BadInput, AKeyOfAnotherCompanyNeverWritesARecord) {
     const std::string cnpj2 = "98765432000155";
     const int company2 = db.AddCompany(cnpj2);
     const int twin = db.AddMdfe(company2, key);   // the same key under another company
@@ -342,13 +375,14 @@ TEST_F(BadInput, AKeyPresentInTwoCompaniesUpdatesOneRecord) {
     auto before = test::LeTabelas(*look);
     m->ProcessaEmpresas();
     auto changed = test::LinhasMudadas(before, test::LeTabelas(*look));
-    // The look-up takes the first row the database gives: one record gets
-    // the closing (from both files), the other keeps what it had.
+    // The key names the first company as its emitter: the file dropped in
+    // the second company's folder is filed as an error and writes nothing;
+    // the first company's file writes one record.
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_TRUE(changed[0] == Row(id) || changed[0] == Row(twin)) << changed[0];
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
-    EXPECT_EQ(WhereIs(cnpj2, tx::NomeEvento(key)), "OK");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 2);
+    EXPECT_EQ(WhereIs(cnpj2, tx::NomeEvento(key)), "Erro");
+    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
 }
 
 }   // namespace
