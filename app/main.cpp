@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
 
     // What this monitor does, for the support desk: from here to the end.
     velmora::platform::journal::Open();
+    if (!instance.Problem().isEmpty())
+        velmora::platform::journal::Write("sem a marca de instância única: " + instance.Problem().toStdString());
 
     // The window deletes itself when the program ends; the pointer follows.
     QPointer<velmora::app::TfrmPrincipal> frmPrincipal = new velmora::app::TfrmPrincipal;
