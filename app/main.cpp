@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         // session. The title's lower-case "s" is how users have always seen it.
         QMessageBox box(QMessageBox::Warning, "Aviso do sistema", "O velmora Monitor MDF-e já está em execução",
                         QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return 0;
     }
