@@ -433,7 +433,7 @@ TEST(TrayIcon, CarriesTheTitleAndTheMenuAndOnlyADoubleClickOpensTheWindow) {
     w.CreateTrayIcon();
     auto* tray = w.Find<QSystemTrayIcon>("TrayIconData");
     ASSERT_NE(tray, nullptr);
-    EXPECT_EQ(tray->toolTip(), "velmora Monitor MDF-e");
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e");
     EXPECT_FALSE(tray->icon().isNull());
 
     QMenu* menu = tray->contextMenu();
