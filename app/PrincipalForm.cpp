@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include "app/Icons.h"
@@ -33,6 +34,21 @@ constexpr int kTimerInterval = 5000;
 constexpr int kCounterFontPixels = 15;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Every text the window shows may come from a file on the share (a file
+// name, a rejection reason), and Qt takes a text that looks like markup for
+// rich text: "<img src=...>" or "<a href=...>" would become live. Labels and
+// boxes are therefore told to show plain text.
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Tool tips have no plain-text setting: they are always looked at for
+// markup. The text goes in as HTML made from plain text (every "<", ">", "&"
+// escaped), which shows exactly the text.
+QString PlainTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
 
 QFrame* HorizontalRule(QWidget* parent) {
     auto* rule = new QFrame(parent);
@@ -129,7 +145,7 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
     column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(6);
 
-    lblVersao = new QLabel("VERSÃO:", page);
+    lblVersao = PlainLabel("VERSÃO:", page);
     lblVersao->setObjectName("lblVersao");
     lblVersao->setAlignment(Qt::AlignCenter);
     column->addWidget(lblVersao);
@@ -161,9 +177,9 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
     column->addWidget(HorizontalRule(page));
 
     auto* fileLine = new QHBoxLayout;
-    Label10 = new QLabel("Lendo Arquivo:", page);
+    Label10 = PlainLabel("Lendo Arquivo:", page);
     Label10->setObjectName("Label10");
-    lblNomeArquivo = new QLabel(page);
+    lblNomeArquivo = PlainLabel(QString(), page);
     lblNomeArquivo->setObjectName("lblNomeArquivo");
     // A long path must not widen the fixed window; it is cut at the right.
     lblNomeArquivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -224,9 +240,9 @@ QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& n
     grid->setHorizontalSpacing(4);
     int row = 0;
     for (const CounterRow& r : rows) {
-        auto* captionLabel = new QLabel(r.caption, group);
+        auto* captionLabel = PlainLabel(r.caption, group);
         captionLabel->setFont(rowFont);
-        auto* value = new QLabel("000.000", group);
+        auto* value = PlainLabel("000.000", group);
         value->setFont(rowFont);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setObjectName(r.name);
@@ -260,7 +276,7 @@ void TfrmPrincipal::CreateTrayIcon() {
 
     TrayIconData = new QSystemTrayIcon(windowIcon(), this);
     TrayIconData->setObjectName("TrayIconData");
-    TrayIconData->setToolTip(TrayTip());
+    TrayIconData->setToolTip(PlainTip(TrayTip()));
     // The menu opens on the right button by itself; a single click does
     // nothing, a double click brings the window back.
     TrayIconData->setContextMenu(PopupMenu1);
@@ -294,13 +310,18 @@ void TfrmPrincipal::MessageBox(const std::string& title, const std::string& text
     // Over the window while it is on screen; centred on the screen while it
     // sits in the notification area.
     QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
 bool TfrmPrincipal::AskYesNo(const std::string& text) {
     QMessageBox box(QMessageBox::Question, kTitulo, Q(text), QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setTextFormat(Qt::PlainText);
+    // "Yes" opens a file that came from the share: only a deliberate choice
+    // may do that, never Enter or a key pressed while the box pops up.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec() == QMessageBox::Yes;
 }
@@ -357,10 +378,10 @@ void TfrmPrincipal::ShowVersion(const std::string& text) {
 
 void TfrmPrincipal::ShowStatus(const std::string& line) {
     lblSituacao->setText(Q(line));
-    lblSituacao->setToolTip(Q(line));
+    lblSituacao->setToolTip(line.empty() ? QString() : PlainTip(Q(line)));
     // Drawn now: a stop line must show even if the thread is busy next.
     lblSituacao->repaint();
-    if (TrayIconData) TrayIconData->setToolTip(TrayTip());
+    if (TrayIconData) TrayIconData->setToolTip(PlainTip(TrayTip()));
 }
 
 QString TfrmPrincipal::TrayTip() const {

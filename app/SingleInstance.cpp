@@ -1,49 +1,38 @@
 #include "app/SingleInstance.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 namespace velmora::app {
 
 namespace {
 
-QString UserName() {
-    for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
-        QString name = qEnvironmentVariable(variable);
-        if (!name.isEmpty()) return name;
-    }
-    return QDir::home().dirName();
-}
+// The folder under the home when the session has no private runtime folder.
+constexpr const char* kAppFolder = "velmoraMonitorMDFe";
 
-// Keeps the marker's name a plain file name whatever the title or user holds.
+// Keeps the marker's name a plain file name whatever the title holds.
 QString SafeFileName(QString text) {
     for (QChar& c : text)
-        if (c == u'/' || c == u'\\') c = u'_';
+        if (c == u'/' || c == u'\\' || c == u'\0') c = u'_';
     return text;
 }
 
 }   // namespace
 
-SingleInstance::SingleInstance(const QString& title) : path_(LockFilePathFor(title)) {}
-
-SingleInstance::~SingleInstance() = default;   // QLockFile unlocks in its destructor
+SingleInstance::SingleInstance(const QString& title) : lock_(LockFilePathFor(title).toStdString()) {}
 
 QString SingleInstance::LockFilePathFor(const QString& title) {
-    // The runtime folder is private to the user and emptied when the session
-    // ends; without one the shared temporary folder still works, since the
-    // user's name is part of the marker's name.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
-    return QDir(folder).filePath(SafeFileName(title + "-" + UserName()) + ".lock");
+    const std::string folder = platform::InstanceFolder(kAppFolder);
+    if (folder.empty()) return {};
+    return QString::fromStdString(folder) + "/" + SafeFileName(title) + ".lock";
 }
 
 bool SingleInstance::Acquire() {
-    if (lock_ && lock_->isLocked()) return true;
-    lock_ = std::make_unique<QLockFile>(path_);
-    // A monitor runs for hours: the marker must never be taken for stale
-    // because of its age, only because its process is gone.
-    lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    try {
+        if (!lock_.TryAcquire()) return false;
+        problem_.clear();
+        return true;
+    } catch (const platform::InstanceLockUnavailable& e) {
+        problem_ = QString::fromStdString(e.Message());
+        return true;
+    }
 }
 
 }   // namespace velmora::app

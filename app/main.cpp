@@ -27,12 +27,15 @@ int main(int argc, char** argv) {
         // session. The title's lower-case "s" is how users have always seen it.
         QMessageBox box(QMessageBox::Warning, "Aviso do sistema", "O velmora Monitor MDF-e já está em execução",
                         QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return 0;
     }
 
     // What this monitor does, for the support desk: from here to the end.
     velmora::platform::journal::Open();
+    if (!instance.Problem().isEmpty())
+        velmora::platform::journal::Write("sem a marca de instância única: " + instance.Problem().toStdString());
 
     // The window deletes itself when the program ends; the pointer follows.
     QPointer<velmora::app::TfrmPrincipal> frmPrincipal = new velmora::app::TfrmPrincipal;

@@ -18,6 +18,21 @@ namespace {
 constexpr const char* kErrosFatais[] = {"Unable to complete network request to host", "Error reading data",
                                         "unprepared dynamic SQL"};
 
+// Closing the session on the way out: whatever it meets (a server that went
+// away, a last commit the server refuses), the program ends all the same and
+// the journal keeps what closing said.
+void FechaSessaoNoFim(Monitor& monitor) {
+    try {
+        monitor.DesconectaBanco();
+    } catch (const Error& e) {
+        platform::journal::Write(std::string("erro ao fechar a sessão no fim: ") + e.TypeName() + ": " + e.Message());
+    } catch (const std::exception& e) {
+        platform::journal::Write(std::string("erro ao fechar a sessão no fim: ") + e.what());
+    } catch (...) {
+        platform::journal::Write("erro ao fechar a sessão no fim");
+    }
+}
+
 }   // namespace
 
 Monitor::Monitor(UserInterface& userInterface) : ui_(userInterface) {}
@@ -53,9 +68,7 @@ void Monitor::RunHandler(const std::function<void()>& handler) {
     if (ending_ && handlerDepth_ == 0 && !closed_) {
         if (exitPending_) {
             exitPending_ = false;
-            try {
-                DesconectaBanco();
-            } catch (...) {}
+            FechaSessaoNoFim(*this);
         }
         closed_ = true;
         ui_.CloseAndQuit();
@@ -156,8 +169,10 @@ void Monitor::Sair1Click() {
         exitPending_ = true;
         EncerraPrograma();
     }
-    DesconectaBanco();
-    ending_ = true;   // ticks dispatched below find the end already decided
+    // Decided first: ticks dispatched below find the end already decided, and
+    // nothing closing the session meets can keep the program from ending.
+    ending_ = true;
+    FechaSessaoNoFim(*this);
     ui_.ProcessMessages();
     EncerraPrograma();
 }

@@ -36,10 +36,12 @@ void Monitor::ConectaBanco(const std::string& location) {
 }
 
 void Monitor::DesconectaBanco() {
-    if (conexao_ && conexao_->Connected()) conexao_->Disconnect();
-    if (conexao_) conexao_->SetDefaultTransaction(nullptr);
-    transacao_.reset();
-    conexao_.reset();
+    // The session objects go also when closing throws: a session that could
+    // not be closed cleanly is not kept for a later statement to meet.
+    std::unique_ptr<db::Connection> conexao = std::move(conexao_);
+    std::unique_ptr<db::Transaction> transacao = std::move(transacao_);
+    if (conexao && conexao->Connected()) conexao->Disconnect();
+    if (conexao) conexao->SetDefaultTransaction(nullptr);
 }
 
 db::Connection& Monitor::Conexao() {

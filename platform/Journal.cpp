@@ -3,12 +3,20 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <system_error>
+#include <stdexcept>
 
 #include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
+#include "platform/UniqueFd.h"
 
 namespace velmora::platform::journal {
 
@@ -20,6 +28,10 @@ constexpr std::size_t kFileBytes = 1024 * 1024;
 // Besides monitor.log, the rotated monitor.1.log to monitor.3.log: four
 // files, a few megabytes at most on a workstation that runs for years.
 constexpr std::size_t kRotatedFiles = 3;
+// The text of one line, at most: a value of megabytes read from a file must
+// not fill the journal on its own.
+constexpr std::size_t kLineBytes = 4096;
+constexpr std::string_view kCutMarker = "… (cortado)";
 
 struct State {
     std::shared_ptr<spdlog::logger> logger;
@@ -31,22 +43,122 @@ State& Current() {
     return state;
 }
 
-// Multi-line texts (a database error carries its details on further lines)
-// become one line, so that every entry starts with its time.
-std::string OneLine(std::string_view text) {
+// The length of the well-formed UTF-8 character at the start of `text`
+// (1 to 4), or 0 when its first byte does not start one: a stray or missing
+// continuation byte, an overlong form, a surrogate, or beyond U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    if (first < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xbf;   // the range of the second byte
+    if (first >= 0xc2 && first <= 0xdf) {
+        length = 2;
+    } else if (first >= 0xe0 && first <= 0xef) {
+        length = 3;
+        if (first == 0xe0) low = 0xa0;    // overlong
+        if (first == 0xed) high = 0x9f;   // surrogates
+    } else if (first >= 0xf0 && first <= 0xf4) {
+        length = 4;
+        if (first == 0xf0) low = 0x90;    // overlong
+        if (first == 0xf4) high = 0x8f;   // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    return length;
+}
+
+// What goes into a line is escaped so that the journal shows it and never
+// acts on it: a value read from a file (a rejection reason, a file name) may
+// carry terminal escape sequences or a line end that would fake an entry of
+// its own. Line ends at the very end carry nothing and are dropped.
+std::string Escaped(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     std::string line;
-    line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            line += ' ';
+    line.reserve(std::min(text.size(), kLineBytes) + 16);
+    std::string unit;
+    size_t roomForMarker = std::string::npos;   // where a cut line ends before its marker
+    auto escape = [&unit](unsigned char byte) {
+        static const char digits[] = "0123456789abcdef";
+        unit += "\\x";
+        unit += digits[byte >> 4];
+        unit += digits[byte & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        unit.clear();
+        const size_t length = Utf8SequenceLength(text.substr(i));
+        const auto first = static_cast<unsigned char>(text[i]);
+        if (length == 0) {
+            // Not UTF-8: the byte is shown by its value and the next one
+            // starts afresh.
+            escape(first);
+            i += 1;
+        } else if (length == 1) {
+            if (first < 0x20 || first == 0x7f) escape(first);
+            else unit += static_cast<char>(first);
+            i += 1;
         } else {
-            line += c;
+            const std::string_view sequence = text.substr(i, length);
+            const auto second = static_cast<unsigned char>(sequence[1]);
+            // C1 controls (U+0080..U+009F) act on terminals as their 7-bit
+            // twins do; U+2028 and U+2029 end a line in some viewers.
+            const bool control =
+                (first == 0xc2 && second < 0xa0) ||
+                (first == 0xe2 && second == 0x80 &&
+                 (static_cast<unsigned char>(sequence[2]) == 0xa8 || static_cast<unsigned char>(sequence[2]) == 0xa9));
+            if (control) {
+                for (char byte : sequence) escape(static_cast<unsigned char>(byte));
+            } else {
+                unit.append(sequence);
+            }
+            i += length;
         }
+        // Cut between two characters (or escapes), never inside one.
+        if (roomForMarker == std::string::npos && line.size() + unit.size() + kCutMarker.size() > kLineBytes)
+            roomForMarker = line.size();
+        if (line.size() + unit.size() > kLineBytes) {
+            line.resize(roomForMarker);
+            line += kCutMarker;
+            return line;
+        }
+        line += unit;
     }
     return line;
+}
+
+// The journal's files are the user's alone: created 0600 before the logger
+// opens them (so that they never exist with wider permissions), and tightened
+// when an older run left them wider. The folder is made private again first,
+// in case it went away and the logger is about to make it anew. A link or
+// anything but a regular file in a file's place is refused: the logger then
+// does not open it and the line is dropped.
+void PrepareFile(const std::string& file) {
+    const std::filesystem::path path(file);
+    if (!EnsurePrivateFolder(path.parent_path().string()))
+        throw std::runtime_error("journal folder is not private: " + path.parent_path().string());
+    // O_NONBLOCK: a FIFO in the file's place must not hold the monitor.
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat status {};
+    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        throw std::runtime_error("journal file refused: " + file);
+    if ((status.st_mode & 07777) != 0600 && ::fchmod(fd.Get(), 0600) != 0)
+        throw std::runtime_error("journal file refused: " + file);
+}
+
+// Rotated files left by an older run with wider permissions are tightened;
+// one that cannot be is left for the rotation to push out.
+void TightenRotatedFiles(const std::filesystem::path& folder) {
+    for (std::size_t n = 1; n <= kRotatedFiles; ++n) {
+        const std::string file = (folder / ("monitor." + std::to_string(n) + ".log")).string();
+        UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+            continue;
+        if ((status.st_mode & 07777) != 0600) ::fchmod(fd.Get(), 0600);
+    }
 }
 
 }   // namespace
@@ -64,11 +176,17 @@ void detail::OpenAt(const std::string& folder, std::size_t fileBytes) {
     Close();
     if (folder.empty()) return;
     try {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error || !std::filesystem::is_directory(folder, error)) return;
+        if (!EnsurePrivateFolder(folder)) return;
+        TightenRotatedFiles(folder);
+        spdlog::file_event_handlers events;
+        events.before_open = [](const spdlog::filename_t& file) { PrepareFile(file); };
+        // The programs the monitor starts (the printing tool, the updater)
+        // do not inherit the journal.
+        events.after_open = [](const spdlog::filename_t&, std::FILE* stream) {
+            ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);
+        };
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            (std::filesystem::path(folder) / kFileName).string(), fileBytes, kRotatedFiles);
+            (std::filesystem::path(folder) / kFileName).string(), fileBytes, kRotatedFiles, false, events);
         // Not registered with spdlog: nothing else in the process can reach
         // or replace it by name.
         auto logger = std::make_shared<spdlog::logger>("journal", std::move(sink));
@@ -98,7 +216,7 @@ void Write(std::string_view line) {
     const auto& logger = Current().logger;
     if (!logger) return;
     try {
-        std::string text = OneLine(line);
+        std::string text = Escaped(line);
         logger->log(spdlog::level::info, spdlog::string_view_t(text.data(), text.size()));
     } catch (...) {
         // Out of memory for the copy: the line is dropped like any other

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QKeySequence>
 #include <QThread>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -45,6 +47,18 @@ public:
 protected:
     bool TrayAvailable() const override { return tray; }
 };
+
+// What a tool tip shows for its text: Qt renders it as rich text when it
+// looks like markup, else as it is.
+std::string TipShows(const QString& tip) {
+    QString shown = tip;
+    if (Qt::mightBeRichText(tip)) {
+        QTextDocument document;
+        document.setHtml(tip);
+        shown = document.toPlainText().replace(QChar::LineSeparator, u'\n');
+    }
+    return shown.toStdString();
+}
 
 struct CounterRow {
     const char* group;
@@ -218,20 +232,21 @@ TEST(MainWindow, StatusLineShowsUnderTheFileNameAndInTheTrayTip) {
     w.ShowStatus("Iniciando");
     w.CreateTrayIcon();
     auto* tray = w.Find<QSystemTrayIcon>("TrayIconData");
-    EXPECT_EQ(tray->toolTip(), "velmora Monitor MDF-e\nIniciando");
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e\nIniciando");
     w.ShowStatus("");
     w.show();
     ASSERT_TRUE(WaitUntil([&] { return w.isVisible(); }));
     auto* status = w.Find<QLabel>("lblSituacao");
     EXPECT_EQ(status->text(), "");
-    EXPECT_EQ(tray->toolTip(), "velmora Monitor MDF-e");
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e");
     const QRect buttonsBefore = w.Find<QPushButton>("BitBtn3")->geometry();
 
     w.ShowFileName("123-pro-rec.xml");
     w.ShowStatus(stop);
     QCoreApplication::processEvents();
     EXPECT_EQ(status->text().toStdString(), stop);
-    EXPECT_EQ(tray->toolTip().toStdString(), "velmora Monitor MDF-e\n" + stop);
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e\n" + stop);
+    EXPECT_EQ(TipShows(status->toolTip()), stop);
     // One line below the file name, above the buttons, which do not move;
     // a line longer than the window is cut, not the window widened.
     auto area = [&](QWidget* widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
@@ -255,7 +270,45 @@ TEST(MainWindow, StatusLineShowsUnderTheFileNameAndInTheTrayTip) {
 
     w.ShowStatus("");
     EXPECT_EQ(status->text(), "");
-    EXPECT_EQ(tray->toolTip(), "velmora Monitor MDF-e");
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e");
+}
+
+TEST(MainWindow, TextsFromFilesAreShownAsPlainTextNeverAsMarkup) {
+    // File names and stop lines carry whatever the share holds.
+    const std::string texts[] = {
+        R"(<a href="x">y</a>)",
+        R"(<img src="file:///etc/passwd"> MDFe1-eve.err)",
+        R"(Parado: <b>Rejeição</b> & <qt>mais</qt> — <a href="file:///">1-pro-rec.xml</a>)",
+    };
+    Window w;
+    w.CreateTrayIcon();
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return w.isVisible(); }));
+    auto* tray = w.Find<QSystemTrayIcon>("TrayIconData");
+    // Every label of the window, the fixed captions and counters included.
+    const QList<QLabel*> labels = w.findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 16);
+    for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        w.ShowFileName(text);
+        w.ShowVersion(text);
+        w.ShowStatus(text);
+        for (const char* name : {"lblNomeArquivo", "lblVersao", "lblSituacao"})
+            EXPECT_EQ(w.Text(name).toStdString(), text) << name;
+        EXPECT_EQ(TipShows(w.Find<QLabel>("lblSituacao")->toolTip()), text);
+        EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e\n" + text);
+    }
+
+    // The boxes as well.
+    ModalAnswerer answerer(QMessageBox::No);
+    w.MessageBox("Aviso do Sistema", texts[0], Icon::Error);
+    w.AskYesNo(texts[1]);
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    for (const auto& box : answerer.seen) {
+        EXPECT_EQ(box.format, Qt::PlainText) << box.text;
+        EXPECT_TRUE(box.text == texts[0] || box.text == texts[1]) << box.text;
+    }
 }
 
 TEST(MainWindow, SleepKeepsTheWindowAnsweringUntilTheTimeIsUp) {
@@ -380,7 +433,7 @@ TEST(TrayIcon, CarriesTheTitleAndTheMenuAndOnlyADoubleClickOpensTheWindow) {
     w.CreateTrayIcon();
     auto* tray = w.Find<QSystemTrayIcon>("TrayIconData");
     ASSERT_NE(tray, nullptr);
-    EXPECT_EQ(tray->toolTip(), "velmora Monitor MDF-e");
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e");
     EXPECT_FALSE(tray->icon().isNull());
 
     QMenu* menu = tray->contextMenu();
@@ -423,6 +476,16 @@ TEST(MessageBoxes, ShowTitleTextAndIconAndAnswerTheQuestion) {
         EXPECT_EQ(answerer.seen[0].title, "velmora Monitor MDF-e");
         EXPECT_EQ(answerer.seen[0].text, question);
         EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Question);
+    }
+    // "Yes" opens a file from the share: a key pressed as the box pops up
+    // (Enter, or Space on the focused button) answers No.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        auto byKey = ModalAnswerer::PressingKey(key);
+        EXPECT_FALSE(w.AskYesNo(question));
+        ASSERT_EQ(byKey->seen.size(), 1u);
+        EXPECT_EQ(byKey->seen[0].defaultButton, QMessageBox::No);
+        EXPECT_FALSE(byKey->keyIgnored);
     }
     // An error escaping a handler reaches the generic box through the window.
     ModalAnswerer answerer;

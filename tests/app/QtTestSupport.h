@@ -3,12 +3,15 @@
 // a watcher that answers the modal boxes the window opens (offscreen nobody
 // else would, and the box would block the test for ever).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace velmora::test {
@@ -17,6 +20,8 @@ struct SeenBox {
     std::string title;
     std::string text;
     QMessageBox::Icon icon;
+    Qt::TextFormat format;
+    QMessageBox::StandardButton defaultButton;
 };
 
 // While it lives, every modal message box that opens is recorded and answered
@@ -28,7 +33,15 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
     }
+    // Answers by pressing `key` where the box has its keyboard focus, as a
+    // user typing on when the box pops up would.
+    static std::unique_ptr<ModalAnswerer> PressingKey(Qt::Key key) {
+        auto answerer = std::make_unique<ModalAnswerer>();
+        answerer->key_ = key;
+        return answerer;
+    }
     std::vector<SeenBox> seen;
+    bool keyIgnored = false;
 
 private:
     void Poll() {
@@ -37,11 +50,26 @@ private:
         // other, so each is marked rather than remembered by address.
         if (!box || box->property("velmoraAnswered").toBool()) return;
         box->setProperty("velmoraAnswered", true);
-        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
+        seen.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(), box->textFormat(),
+                        box->standardButton(box->defaultButton())});
+        if (key_ != Qt::Key_unknown) {
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QKeyEvent press(QEvent::KeyPress, key_, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key_, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+            // A key the box does not act on would leave it waiting for ever.
+            if (box->isVisible()) {
+                keyIgnored = true;
+                box->reject();
+            }
+            return;
+        }
         if (QAbstractButton* button = box->button(answer_)) button->click();
         else box->reject();
     }
     QMessageBox::StandardButton answer_;
+    Qt::Key key_ = Qt::Key_unknown;
     QTimer timer_;
 };
 

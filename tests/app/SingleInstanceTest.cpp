@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "monitor/Monitor.h"
 #include "tests/app/QtTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::app {
@@ -55,6 +56,31 @@ TEST(SingleInstance, OnlyOneHolderAtATimeAndTheMarkerIsFreedWithIt) {
 
     first.reset();
     EXPECT_TRUE(second.Acquire());
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderTheMarkerLivesInAPrivateFolderUnderHome) {
+    test::TempDir home;
+    test::ScopedEnv homeEnv("HOME", home.str() + "casa");
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const fs::path folder = home.path() / "casa/.local/state/velmoraMonitorMDFe";
+    SingleInstance first(kTitulo);
+    EXPECT_EQ(first.LockFilePath().toStdString(), (folder / (std::string(kTitulo) + ".lock")).string());
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_TRUE(first.Problem().isEmpty());
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    SingleInstance second(kTitulo);
+    EXPECT_FALSE(second.Acquire());
+}
+
+TEST(SingleInstance, AMarkerThatCannotBeHadLetsTheMonitorStartAndSaysWhy) {
+    PrivateRuntimeFolder runtime;
+    // Something that is no lock file stands in its place (only the user
+    // could have put it in the private folder): a monitor that never starts
+    // would be worse than the rare second one.
+    fs::create_directory(SingleInstance::LockFilePathFor(kTitulo).toStdString());
+    SingleInstance instance(kTitulo);
+    EXPECT_TRUE(instance.Acquire());
+    EXPECT_FALSE(instance.Problem().isEmpty());
 }
 
 // The program, started the way a user starts it, from a folder of its own
@@ -130,6 +156,21 @@ TEST_F(RealProcesses, ACrashedMonitorDoesNotKeepTheNextOneOut) {
     EXPECT_TRUE(HoldsTheMarker(*next));
     next->kill();
     next->waitForFinished(5000);
+}
+
+TEST_F(RealProcesses, AnEmptyOrGarbageMarkerLeftBehindDoesNotKeepTheMonitorOut) {
+    for (const std::string& left : {std::string(), std::string("\x00\xff lixo\n", 8)}) {
+        SCOPED_TRACE(left.empty() ? "empty" : "garbage");
+        {
+            QFile file(lockFile_);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(left.data(), static_cast<qint64>(left.size()));
+        }
+        auto next = Start();
+        EXPECT_TRUE(HoldsTheMarker(*next));
+        next->kill();
+        next->waitForFinished(5000);
+    }
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "monitor/Monitor.h"
+#include "platform/Journal.h"
 #include "processors/Pastas.h"
 #include "tests/support/ErpEnvironment.h"
 #include "tests/support/ScriptedUi.h"
@@ -90,6 +91,73 @@ TEST_F(ThroughTheServer, AServerThatStopsAnsweringEndsTheProgramWithItsMessage) 
     EXPECT_EQ(Where(names[2]), "Retorno");
     EXPECT_EQ(db->Value("select CD_ST_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(ids[0])), "135");
     EXPECT_EQ(db->Value("select count(*) from mov_mdfe where CD_ST_ENC_MDFE is not null"), "1");
+}
+
+TEST_F(ThroughTheServer, SairEndsTheProgramWhateverClosingTheSessionMeets) {
+    // Closing commits what the session still holds. A commit trigger that
+    // refuses every other connection's commit stands for a server that will
+    // not let the session go; the fixture's own connection stays exempt.
+    db->Exec("create exception fecho_recusado 'fecho recusado pelo servidor'");
+    db->Exec("create table fecho_recusado (id bigint)");
+    db->Exec("create trigger recusa_fecho active on transaction commit as begin"
+             " if (exists(select 1 from fecho_recusado where id <> current_connection)) then"
+             " exception fecho_recusado; end");
+    struct Case {
+        const char* name;
+        bool refused;       // the server refuses the last commit; else it is gone
+        bool duringCycle;   // "&Sair" dispatched from a pump inside a cycle
+    } cases[] = {
+        {"server gone, between ticks", false, false},
+        {"server gone, during a cycle", false, true},
+        {"commit refused, between ticks", true, false},
+        {"commit refused, during a cycle", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir journal;
+        platform::journal::OpenAt(journal.str());
+        test::ScriptedUi sairUi;
+        test::TcpRelay relay;
+        Monitor m(sairUi);
+        m.ConectaBanco("localhost/" + std::to_string(relay.Port()) + ":" + db->Path());
+        ASSERT_TRUE(m.Conectado());
+        auto breakTheServer = [&] {
+            if (c.refused) db->Exec("insert into fecho_recusado values (current_connection)");
+            else relay.Cut();
+        };
+        if (c.duringCycle) {
+            // Chosen while the question about an error file waits.
+            db->Dir().Write("mdfe/" + kCnpj + "/Retorno/MDFe1-eve.err", "x");
+            sairUi.AtQuestion([&] {
+                breakTheServer();
+                m.RunHandler([&] { m.Sair1Click(); });
+            });
+            m.RunHandler([&] { m.Timer1Timer(); });
+            ASSERT_EQ(sairUi.questions.size(), 1u);
+        } else {
+            m.RunHandler([&] { m.ProcessaEmpresas(); });
+            breakTheServer();
+            m.RunHandler([&] { m.Sair1Click(); });
+        }
+        EXPECT_EQ(sairUi.closed, 1);
+        for (const auto& message : sairUi.messages) ADD_FAILURE() << "box shown: " << message.text;
+        EXPECT_FALSE(m.SessaoAberta());
+        EXPECT_FALSE(sairUi.timer);
+        // Nothing runs once the end is decided.
+        m.RunHandler([&] { m.Timer1Timer(); });
+        EXPECT_EQ(sairUi.closed, 1);
+        EXPECT_TRUE(sairUi.messages.empty());
+
+        platform::journal::Close();
+        const std::string log = journal.Read("monitor.log");
+        EXPECT_NE(log.find("fim: &Sair"), std::string::npos) << log;
+        if (c.refused) {
+            EXPECT_NE(log.find("fecho recusado pelo servidor"), std::string::npos) << log;
+        }
+        db->Exec("delete from fecho_recusado");
+        fs::remove_all(root + kCnpj + "/Erro");
+        CriaPastas(root, kCnpj);
+    }
 }
 
 }   // namespace

@@ -3,6 +3,8 @@
 #include "platform/Journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -74,7 +76,8 @@ TEST_F(Journal, EachLineLandsAtOnceWithItsLocalTimeToTheMillisecond) {
     EXPECT_TRUE(parts[1] == LocalMinute(before) || parts[1] == LocalMinute(after)) << lines[0];
     EXPECT_EQ(parts[2], "Parado: Não foi possível ler o arquivo — 123-pro-rec.xml");
     ASSERT_TRUE(std::regex_match(lines[1], parts, timed)) << lines[1];
-    EXPECT_EQ(parts[2], "Erro de banco: Unable to complete network request -Error reading data");
+    // Line ends inside a text are shown, not obeyed: the entry stays one line.
+    EXPECT_EQ(parts[2], "Erro de banco:\\x0d\\x0aUnable to complete network request\\x0a-Error reading data");
 
     journal::Close();
     EXPECT_EQ(journal::Folder(), "");
@@ -151,6 +154,199 @@ TEST_F(Journal, AFolderThatGoesAwayWhileOpenDropsLinesQuietly) {
     for (int i = 0; i < 100; ++i) EXPECT_NO_THROW(journal::Write(std::string(100, 'y')));
     EXPECT_NO_THROW(journal::Close());
     EXPECT_EQ(dir.Read("some"), "a file now");
+}
+
+// The text part of the only line of the journal in `folder`.
+std::string OnlyText(const fs::path& folder) {
+    std::vector<std::string> lines = Lines(folder / "monitor.log");
+    if (lines.size() != 1) {
+        ADD_FAILURE() << lines.size() << " lines";
+        return "";
+    }
+    const std::string& line = lines[0];
+    const size_t stamp = std::string("2024-01-01 00:00:00.000 ").size();
+    return line.size() < stamp ? "" : line.substr(stamp);
+}
+
+TEST_F(Journal, ControlCharactersAndBrokenUtf8AreShownAsEscapesNotObeyed) {
+    struct Case {
+        const char* name;
+        std::string written, shown;
+    } cases[] = {
+        {"terminal escapes in a rejection reason", "xMotivo: \x1b[2J\x1b]0;titulo\x07Rejeicao",
+         R"(xMotivo: \x1b[2J\x1b]0;titulo\x07Rejeicao)"},
+        {"a line end that fakes an entry", "arquivo a.xml\r\n2024-01-01 00:00:00.000 fim: &Sair",
+         R"(arquivo a.xml\x0d\x0a2024-01-01 00:00:00.000 fim: &Sair)"},
+        {"tab, DEL and NUL",
+         std::string("a\tb\x7f"
+                     "c\0d",
+                     7),
+         R"(a\x09b\x7fc\x00d)"},
+        {"C1 control and line separator",
+         "a\xc2\x9b"
+         "31mb\xe2\x80\xa8"
+         "c",
+         R"(a\xc2\x9b31mb\xe2\x80\xa8c)"},
+        {"multibyte text stays", "Não foi possível — ação ✓ \xf0\x9f\x98\x80",
+         "Não foi possível — ação ✓ \xf0\x9f\x98\x80"},
+        {"Windows paths keep their backslashes", R"(X:\Retorno\x1b\Erro\)", R"(X:\Retorno\x1b\Erro\)"},
+        {"Latin-1 bytes", "Rejei\xe7\xe3o", R"(Rejei\xe7\xe3o)"},
+        {"stray continuation, overlong, surrogate",
+         "a\x80"
+         "b\xc0\xaf"
+         "c\xed\xa0\x80",
+         R"(a\x80b\xc0\xafc\xed\xa0\x80)"},
+        {"a character cut short at the end", "fim \xe2\x80", R"(fim \xe2\x80)"},
+        {"line ends at the very end are dropped", "ok\r\n\n", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        journal::OpenAt(dir.str());
+        journal::Write(c.written);
+        journal::Close();
+        EXPECT_EQ(OnlyText(dir.path()), c.shown);
+    }
+}
+
+TEST_F(Journal, AVeryLongTextIsCutBetweenCharactersWithAMarker) {
+    const std::string marker = "… (cortado)";
+    struct Case {
+        const char* name;
+        std::string written;
+        std::string keptUnit;   // what the kept part is made of
+    } cases[] = {
+        {"plain", std::string(100000, 'a'), "a"},
+        {"two-byte characters",
+         "a" +
+             [] {
+                 std::string text;
+                 for (int i = 0; i < 5000; ++i) text += "ç";
+                 return text;
+             }(),
+         "ç"},
+        {"four-byte characters",
+         [] {
+             std::string text;
+             for (int i = 0; i < 3000; ++i) text += "\xf0\x9f\x98\x80";
+             return text;
+         }(),
+         "\xf0\x9f\x98\x80"},
+        {"escapes", std::string(3000, '\x1b'), "\\x1b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        journal::OpenAt(dir.str());
+        journal::Write(c.written);
+        journal::Close();
+        std::string text = OnlyText(dir.path());
+        EXPECT_LE(text.size(), 4096u);
+        EXPECT_GT(text.size(), 4096u - marker.size() - 8);
+        ASSERT_GT(text.size(), marker.size());
+        EXPECT_EQ(text.substr(text.size() - marker.size()), marker);
+        std::string kept = text.substr(0, text.size() - marker.size());
+        if (kept.size() % c.keptUnit.size() == 1 && kept[0] == 'a') kept.erase(0, 1);
+        ASSERT_EQ(kept.size() % c.keptUnit.size(), 0u) << "cut inside a character or an escape";
+        for (size_t i = 0; i < kept.size(); i += c.keptUnit.size())
+            ASSERT_EQ(kept.compare(i, c.keptUnit.size(), c.keptUnit), 0) << "at " << i;
+    }
+
+    // A text of exactly 4096 bytes is whole.
+    TempDir dir;
+    journal::OpenAt(dir.str());
+    journal::Write(std::string(4096, 'b'));
+    journal::Close();
+    EXPECT_EQ(OnlyText(dir.path()), std::string(4096, 'b'));
+}
+
+// The permissions without the file type bits.
+unsigned Mode(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// No umask to hide what the code asks for: whatever is created with wider
+// permissions shows.
+class NoUmask {
+public:
+    NoUmask() : saved_(::umask(0)) {}
+    ~NoUmask() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+TEST_F(Journal, FolderAndFilesAreTheUsersAlone) {
+    NoUmask noUmask;
+    {
+        // Made anew: private from the start, through every rotation.
+        TempDir dir;
+        const fs::path folder = dir.path() / "state" / "velmoraMonitorMDFe";
+        journal::detail::OpenAt(folder.string(), 1024);
+        for (int i = 0; i < 100; ++i) journal::Write(std::string(100, 'r'));
+        EXPECT_EQ(Mode(folder), 0700u);
+        EXPECT_EQ(FilesIn(folder),
+                  (std::set<std::string>{"monitor.log", "monitor.1.log", "monitor.2.log", "monitor.3.log"}));
+        for (const std::string& name : FilesIn(folder)) EXPECT_EQ(Mode(folder / name), 0600u) << name;
+    }
+    {
+        // Left wide by an older run: tightened at open.
+        TempDir dir;
+        const fs::path folder = dir.path() / "j";
+        dir.Write("j/monitor.log", "old\n");
+        dir.Write("j/monitor.2.log", "older\n");
+        fs::permissions(folder, fs::perms::all);
+        fs::permissions(folder / "monitor.log", fs::perms::all);
+        fs::permissions(folder / "monitor.2.log", fs::perms::owner_read | fs::perms::others_read);
+        journal::OpenAt(folder.string());
+        journal::Write("new");
+        EXPECT_EQ(Mode(folder), 0700u);
+        EXPECT_EQ(Mode(folder / "monitor.log"), 0600u);
+        EXPECT_EQ(Mode(folder / "monitor.2.log"), 0600u);
+        EXPECT_EQ(Lines(folder / "monitor.log").size(), 2u);
+        journal::Close();
+
+        // Gone while open: the next file made is private again.
+        fs::remove_all(folder);
+        journal::OpenAt(folder.string());
+        fs::remove_all(folder);
+        journal::detail::OpenAt(folder.string(), 1024);
+        journal::Write("again");
+        EXPECT_EQ(Mode(folder), 0700u);
+        EXPECT_EQ(Mode(folder / "monitor.log"), 0600u);
+    }
+}
+
+TEST_F(Journal, ALinkOrAnotherUsersFolderLeavesItClosed) {
+    TempDir dir;
+    // A link in the journal file's place is not followed to its target.
+    dir.Write("alvo", "someone else's file");
+    dir.Write("j/placeholder", "");
+    fs::create_symlink(dir.path() / "alvo", dir.path() / "j/monitor.log");
+    // A link in the folder's place.
+    fs::create_directory(dir.path() / "real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "ligada");
+    for (const fs::path& folder : {dir.path() / "j", dir.path() / "ligada"}) {
+        SCOPED_TRACE(folder);
+        journal::OpenAt(folder.string());
+        EXPECT_EQ(journal::Folder(), "");
+        journal::Write("dropped");
+    }
+    EXPECT_EQ(dir.Read("alvo"), "someone else's file");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
+
+    // A folder of another user is neither used nor changed.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    const fs::path theirs = dir.path() / "alheia";
+    fs::create_directory(theirs);
+    fs::permissions(theirs, fs::perms::all);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    journal::OpenAt(theirs.string());
+    EXPECT_EQ(journal::Folder(), "");
+    EXPECT_EQ(Mode(theirs), 0777u);
+    EXPECT_TRUE(fs::is_empty(theirs));
 }
 
 TEST_F(Journal, DefaultFolderFollowsXdgStateHomeElseHome) {
