@@ -215,7 +215,8 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     const std::string nativeFrom = ToNative(from);
     const std::string nativeTo = ToNative(to);
-    if (rename(nativeFrom.c_str(), nativeTo.c_str()) == 0) return true;
+    OwnNameChange change(nativeFrom, nativeTo);
+    if (rename(nativeFrom.c_str(), nativeTo.c_str()) == 0) return change.Done();
     if (errno != EXDEV) return false;
     // Another file system: the copy appears at the destination in one step,
     // and the source goes only once the copy is safely there.
@@ -223,15 +224,20 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
     if (!CopyIntoTemp(nativeFrom, temp)) return false;
     if (rename(temp.Path().c_str(), nativeTo.c_str()) != 0) return false;
     temp.Release();
-    return unlink(nativeFrom.c_str()) == 0;
+    return unlink(nativeFrom.c_str()) == 0 && change.Done();
 }
 
-bool DeleteFile(const std::string& path) { return unlink(ToNative(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    const std::string native = ToNative(path);
+    OwnNameChange change(native, "");
+    return unlink(native.c_str()) == 0 && change.Done();
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
     const std::string nativeFrom = ToNative(from);
     const std::string nativeTo = ToNative(to);
-    if (RenameNoReplace(nativeFrom, nativeTo)) return true;
+    OwnNameChange change(nativeFrom, nativeTo);
+    if (RenameNoReplace(nativeFrom, nativeTo)) return change.Done();
     if (errno != EXDEV) return false;
     TempFile temp(nativeTo);
     if (!CopyIntoTemp(nativeFrom, temp)) return false;
@@ -241,20 +247,21 @@ bool RenameFile(const std::string& from, const std::string& to) {
         unlink(nativeTo.c_str());
         return false;
     }
-    return true;
+    return change.Done();
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
     const std::string nativeFrom = ToNative(from);
     const std::string nativeTo = ToNative(to);
     if (failIfExists && access(nativeTo.c_str(), F_OK) == 0) return false;
+    OwnNameChange change("", nativeTo);
     TempFile temp(nativeTo);
     if (!CopyIntoTemp(nativeFrom, temp)) return false;
     bool placed =
         failIfExists ? RenameNoReplace(temp.Path(), nativeTo) : rename(temp.Path().c_str(), nativeTo.c_str()) == 0;
     if (!placed) return false;
     temp.Release();
-    return true;
+    return change.Done();
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
