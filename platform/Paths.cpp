@@ -78,12 +78,14 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
+// Hands every name of `folder` to `take`; false when it cannot be read.
+template <typename Take>
+bool ReadNames(const std::string& folder, Take take) {
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return false;
     while (const dirent* entry = readdir(dir.get())) {
         std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != "..") take(name);
     }
     return true;
 }
@@ -109,11 +111,9 @@ std::optional<std::string> Pick(const std::vector<std::string>& names, std::stri
 // and the vacated slots of NameHashes.
 uint64_t FoldedKey(std::string_view name) {
     uint64_t h = 0xcbf29ce484222325ull;   // FNV-1a over the folded code points
-    auto add = [&h](char32_t c) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            h ^= (c >> shift) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
+    auto add = [&h](char32_t c) {         // a code point at a time: a folder of 100,000 names is hashed in milliseconds
+        h ^= c;
+        h *= 0x100000001b3ull;
     };
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         for (char c : name) add(static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 0x20 : c));   // as FoldCase does
@@ -132,9 +132,6 @@ uint64_t FoldedKey(std::string_view name) {
 // free, open addressing with linear probing: 100,000 names take 2 to 4 MB.
 class NameHashes {
 public:
-    void Reserve(size_t names) {
-        if (names * 2 > slots_.size()) Rehash(names * 2);
-    }
     void Add(uint64_t key) {
         if ((used_ + 1) * 2 > slots_.size()) Rehash((size_ + 1) * 3);
         size_t i = key & (slots_.size() - 1);
@@ -306,26 +303,28 @@ private:
 
     std::optional<std::string> Read(const std::string& folder, const struct stat& st, const FolderStamp& stamp,
                                     std::string_view wanted, uint64_t key) {
-        std::vector<std::string> names;
-        const bool read = ReadNames(folder, names);
-        ++reads_;
-        if (!read || names.size() > kMaxIndexedNames) {
-            std::lock_guard lock(mutex_);
-            entries_.erase(folder);
-            return read ? Pick(names, wanted) : std::nullopt;
-        }
+        // Keys are taken as the names come; the names themselves are kept
+        // only while they are few (a big folder's would cost megabytes).
         Entry entry;
         entry.stamp = stamp;
         entry.complete = Settled(st);
-        entry.keys.Reserve(names.size());
+        entry.names.emplace();
         std::vector<std::string> candidates;
-        for (const std::string& name : names) {
+        size_t count = 0;
+        const bool read = ReadNames(folder, [&](std::string_view name) {
             const uint64_t k = FoldedKey(name);
-            entry.keys.Add(k);
-            if (k == key) candidates.push_back(name);
+            if (++count <= kMaxIndexedNames) entry.keys.Add(k);
+            if (k == key) candidates.emplace_back(name);
+            if (entry.names && entry.names->size() < kKeepNames) entry.names->emplace_back(name);
+            else entry.names.reset();
+        });
+        ++reads_;
+        if (!read || count > kMaxIndexedNames) {
+            std::lock_guard lock(mutex_);
+            entries_.erase(folder);
+            return read ? Pick(candidates, wanted) : std::nullopt;
         }
         std::optional<std::string> found = Pick(candidates, wanted);
-        if (names.size() <= kKeepNames) entry.names = std::move(names);
 
         std::lock_guard lock(mutex_);
         // A read in place of a followed index (an answer a big folder's keys
