@@ -39,6 +39,7 @@
 #include "processors/Pastas.h"
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
+#include "platform/Paths.h"
 #include "platform/Processes.h"
 #include "platform/UniqueFd.h"
 #include "tests/support/ScopedEnv.h"
@@ -268,8 +269,9 @@ void PreparaImpressor(const std::string& folder) {
 // The monitor of a benchmark: connected, root and company set as a cycle
 // sets them.
 struct Bancada {
-    explicit Bancada(const std::string& folder, const std::string& server = "")
-        : raiz(folder + "mdfe/"), local((server.empty() ? "" : server + ":") + folder + "ERP.FDB"), m(ui) {
+    explicit Bancada(const std::string& folder, const std::string& server = "", const std::string& root = "")
+        : raiz(root.empty() ? folder + "mdfe/" : root),
+          local((server.empty() ? "" : server + ":") + folder + "ERP.FDB"), m(ui) {
         m.ConectaBanco(local);
         CriaPastas(raiz, kCnpj);
     }
@@ -278,10 +280,11 @@ struct Bancada {
 
     // N closing results, records present, in the return folder.
     void Drop(int n) const {
+        const std::string retorno = Nativo(Retorno());
         for (int i = 1; i <= n; ++i) {
             tx::Evento e;
             e.chMDFe = Chave(i);
-            std::ofstream(Nativo(Retorno() + tx::NomeEvento(e.chMDFe)), std::ios::binary) << tx::RetEventoMDFe(e);
+            std::ofstream(retorno + tx::NomeEvento(e.chMDFe), std::ios::binary) << tx::RetEventoMDFe(e);
         }
     }
     // N processing results (lot processed, MDF-e authorised), records
@@ -310,10 +313,8 @@ struct Bancada {
     void EmptyOk() const {
         for (const auto& entry : fs::directory_iterator(Nativo(Ok()))) fs::remove(entry.path());
     }
-    static std::string Nativo(std::string p) {
-        std::replace(p.begin(), p.end(), '\\', '/');
-        return p;
-    }
+    // Also under a Windows-form root: through the Wine drive map.
+    static std::string Nativo(const std::string& p) { return platform::ToNative(p); }
 
     // One company pass over the return folder.
     double Pass() {
@@ -543,6 +544,59 @@ int Processing(const std::string& folder, int n, int rounds, int idade) {
     return 0;
 }
 
+// Drain of N closing results under the ERP's usual Windows-form root
+// "C:\MDFe\" (drive C through a Wine drive map) into a Retorno\OK\ that
+// holds nothing and into one that holds `history` results of earlier years,
+// `rounds` times each, taking turns. The two OK folders take turns in place:
+// the one not in use waits beside the tree, and the drained files leave it
+// again after each round, so the history stays at `history` files.
+int History(const std::string& folder, int n, int history, int rounds) {
+    const fs::path prefixo = fs::path(folder) / "wine";
+    fs::create_directories(prefixo / "dosdevices");
+    fs::create_directories(prefixo / "drive_c/MDFe");   // the root is the ERP's to make
+    fs::create_directory_symlink(prefixo / "drive_c", prefixo / "dosdevices/c:");
+    test::ScopedEnv wine("WINEPREFIX", prefixo.string());
+    Bancada b(folder, "", "C:\\MDFe\\");
+    const fs::path ok = fs::path(Bancada::Nativo(b.Ok())).parent_path();
+    if (!fs::is_directory(ok)) throw std::runtime_error(ok.string() + " was not made");
+    const fs::path cheio = prefixo / "drive_c/OK-historico", vazio = prefixo / "drive_c/OK-vazio";
+    fs::create_directory(cheio);
+    for (int i = 1; i <= history; ++i) std::ofstream(cheio / tx::NomeEvento(Chave(n + i)));
+    fs::rename(ok, vazio);
+
+    auto round = [&](bool comHistorico) {
+        const fs::path& parada = comHistorico ? cheio : vazio;
+        b.Drop(n);
+        fs::rename(parada, ok);
+        double cpu = ProcessCpuSeconds();
+        double t = b.Pass();
+        cpu = ProcessCpuSeconds() - cpu;
+        if (!platform::ListFiles(b.Retorno(), "*").empty()) throw std::runtime_error("the drain left files behind");
+        for (int i = 1; i <= n; ++i)
+            if (!fs::remove(ok / tx::NomeEvento(Chave(i))))
+                throw std::runtime_error("the drain did not file every result");
+        if (platform::ListFiles(b.Ok(), "*").size() != static_cast<size_t>(comHistorico ? history : 0))
+            throw std::runtime_error("the history changed");
+        fs::rename(ok, parada);
+        if (std::getenv("VELMORA_BENCH_VERBOSE"))
+            std::fprintf(stderr, "history round %s %.4f s (CPU %.4f s)\n", comHistorico ? "full" : "empty", t, cpu);
+        return std::make_pair(t, cpu);
+    };
+    round(false);   // not counted: the first drain writes every record for the first time
+    std::vector<double> vazia, cheia, vaziaCpu, cheiaCpu;
+    for (int r = 0; r < rounds; ++r) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool comHistorico = (turn == 0) == (r % 2 == 0);
+            auto [t, cpu] = round(comHistorico);
+            (comHistorico ? cheia : vazia).push_back(t);
+            (comHistorico ? cheiaCpu : vaziaCpu).push_back(cpu);
+        }
+    }
+    std::printf("empty_s=%.4f\nfull_s=%.4f\nempty_cpu_s=%.4f\nfull_cpu_s=%.4f\n", Fastest(vazia), Fastest(cheia),
+                Fastest(vaziaCpu), Fastest(cheiaCpu));
+    return 0;
+}
+
 // ------------------------------------------------------------------ driver
 
 std::string Machine() {
@@ -572,6 +626,7 @@ int Driver(const std::string& self, bool quick) {
     const int rounds = quick ? 1 : 7;
     const int companies = quick ? 20 : 200;
     const int ticks = quick ? 3 : 15;
+    const int history = quick ? 10000 : 100000;
 
     std::printf("Machine: %s\n\n", Machine().c_str());
     std::fflush(stdout);
@@ -581,7 +636,8 @@ int Driver(const std::string& self, bool quick) {
         fs::create_directories(work.path() / name);
         return (work.path() / name).string() + "/";
     };
-    const std::string dSmall = sub("small"), dLarge = sub("large"), dIdle = sub("idle"), dProc = sub("processing");
+    const std::string dSmall = sub("small"), dLarge = sub("large"), dIdle = sub("idle"), dProc = sub("processing"),
+                      dHist = sub("history");
     Run({self, "prepare", dSmall, "1", std::to_string(small)});
     Run({self, "prepare", dLarge, "1", std::to_string(large)});
     int copies = 0;
@@ -620,6 +676,10 @@ int Driver(const std::string& self, bool quick) {
     // meets it (the files of a weekend, or of a monitor that was closed).
     Run({self, "prepare", dProc, "1", std::to_string(processing)});
     auto proc = Figures(Run({self, "processing", dProc, std::to_string(processing), std::to_string(rounds), "120"}));
+    // A return folder whose OK\ was never emptied: years of handled results.
+    Run({self, "prepare", dHist, "1", std::to_string(small)});
+    auto hist = Figures(
+        Run({self, "history", dHist, std::to_string(small), std::to_string(history), std::to_string(quick ? 1 : 3)}));
 
     const double tSmall = Number(drain, "monitor_s"), fSmall = Number(drain, "floor_s");
     const double tFirstSmall = Fastest(firstSmall), tLarge = Fastest(firstLarge);
@@ -661,6 +721,13 @@ int Driver(const std::string& self, bool quick) {
         "| %s |\n",
         processing, tProc, tProc * 1000 / processing, Number(proc, "monitor_cpu_s"), fProc, Number(proc, "floor_cpu_s"),
         tProc / fProc, Number(proc, "monitor_cpu_s") / Number(proc, "floor_cpu_s"), verdict(tProc / fProc <= 1.5));
+    const double tFull = Number(hist, "full_s"), tEmpty = Number(hist, "empty_s");
+    std::printf("| 6 | Drain, %d closing results under C:\\MDFe\\ into a Retorno\\OK\\ holding %d files | %.2f s "
+                "(%.2f ms/file, CPU %.2f s) | into an empty OK\\: %.2f s (%.2f ms/file, CPU %.2f s) | %.3f (CPU %.3f) "
+                "| <= 1.2 | %s |\n",
+                small, history, tFull, tFull * 1000 / small, Number(hist, "full_cpu_s"), tEmpty, tEmpty * 1000 / small,
+                Number(hist, "empty_cpu_s"), tFull / tEmpty, Number(hist, "full_cpu_s") / Number(hist, "empty_cpu_s"),
+                verdict(tFull / tEmpty <= 1.2));
     return 0;
 }
 
@@ -680,6 +747,7 @@ int main(int argc, char** argv) {
         if (a[1] == "backlog" && argc == 5 && a[4] == "floor") return Backlog(a[2], std::stoi(a[3]), true, "");
         if (a[1] == "backlog" && argc == 6 && a[4] == "server") return Backlog(a[2], std::stoi(a[3]), false, a[5]);
         if (a[1] == "idle" && argc == 4) return Idle(a[2], std::stoi(a[3]));
+        if (a[1] == "history" && argc == 6) return History(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
         if (a[1] == "processing" && argc == 6)
             return Processing(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
         std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);

@@ -153,8 +153,13 @@ enum class Placement { Placed, Taken, Failed };
 // and the source goes only once the copy is safely there; when the source
 // cannot be removed, the copy goes again, so that the file is never in two
 // places.
-Placement PlaceNoReplace(const std::string& nativeFrom, int folder, const std::string& leaf) {
-    if (RenameNoReplace(AT_FDCWD, nativeFrom.c_str(), folder, leaf.c_str())) return Placement::Placed;
+Placement PlaceNoReplace(const std::string& nativeFrom, int folder, const std::string& nativeTo) {
+    const std::string leaf = FileNameOf(nativeTo);
+    OwnNameChange change(nativeFrom, nativeTo);
+    if (RenameNoReplace(AT_FDCWD, nativeFrom.c_str(), folder, leaf.c_str())) {
+        change.Done();
+        return Placement::Placed;
+    }
     if (errno == EEXIST) return Placement::Taken;
     if (errno != EXDEV) return Placement::Failed;
     TempFile temp(folder);
@@ -166,6 +171,7 @@ Placement PlaceNoReplace(const std::string& nativeFrom, int folder, const std::s
         unlinkat(folder, leaf.c_str(), 0);
         return Placement::Failed;
     }
+    change.Done();
     return Placement::Placed;
 }
 
@@ -353,32 +359,36 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
     const std::string nativeFrom = ToNative(from);
     const std::string folder = FolderWithSeparatorOf(to);
     const std::string name = FileNameOf(to);
+    // A name that exists in another letter case is the same file on
+    // Windows: ToNative finds it, and the rename then meets it.
+    std::string nativeTo = ToNative(to);
     // The destination's folder is opened once, without following a link: a
     // linked "Erro" never receives the file, not even when it is swapped in
     // while the names are tried.
-    UniqueFd dir = OpenFolderOf(ToNative(folder + name), O_NOFOLLOW);
+    UniqueFd dir = OpenFolderOf(nativeTo, O_NOFOLLOW);
     if (!dir) return std::nullopt;
-    for (int number = 1; number <= 9999; ++number) {
-        const std::string wanted = number == 1 ? name : NumberedName(name, number);
-        // A name that exists in another letter case is the same file on
-        // Windows: ToNative finds it, and the rename then meets it.
-        const std::string leaf = FileNameOf(ToNative(folder + wanted));
-        switch (PlaceNoReplace(nativeFrom, dir.Get(), leaf)) {
-        case Placement::Placed: return folder + leaf;
-        case Placement::Taken: continue;
+    for (int number = 2; number <= 10000; ++number) {
+        switch (PlaceNoReplace(nativeFrom, dir.Get(), nativeTo)) {
+        case Placement::Placed: return folder + FileNameOf(nativeTo);
+        case Placement::Taken: break;
         case Placement::Failed: return std::nullopt;
         }
+        nativeTo = ToNative(folder + NumberedName(name, number));
     }
     return std::nullopt;
 }
 
-bool DeleteFile(const std::string& path) { return unlink(ToNative(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    const std::string native = ToNative(path);
+    OwnNameChange change(native, "");
+    return unlink(native.c_str()) == 0 && change.Done();
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
     const std::string nativeTo = ToNative(to);
     UniqueFd dir = OpenFolderOf(nativeTo);
     if (!dir) return false;
-    return PlaceNoReplace(ToNative(from), dir.Get(), FileNameOf(nativeTo)) == Placement::Placed;
+    return PlaceNoReplace(ToNative(from), dir.Get(), nativeTo) == Placement::Placed;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
@@ -388,13 +398,14 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     UniqueFd dir = OpenFolderOf(nativeTo);
     if (!dir) return false;
     const std::string leaf = FileNameOf(nativeTo);
+    OwnNameChange change("", nativeTo);
     TempFile temp(dir.Get());
     if (!CopyIntoTemp(nativeFrom, temp)) return false;
     bool placed = failIfExists ? RenameNoReplace(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str())
                                : renameat(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str()) == 0;
     if (!placed) return false;
     temp.Release();
-    return true;
+    return change.Done();
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {

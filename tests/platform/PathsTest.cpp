@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -174,6 +177,94 @@ TEST_F(LetterCase, ARenamedOrRemovedFolderIsNoticedAfterALookUp) {
     EXPECT_TRUE(CreateFolder("X:\\mdfe\\"));
     EXPECT_TRUE(FolderExists("X:\\MDFe\\"));
     EXPECT_EQ(Entries(drive_), std::vector<std::string>{"mdfe"});
+}
+
+// A folder the monitor fills (Retorno\OK\ keeps every result handled) is
+// followed through the monitor's own moves instead of being read whole at
+// every one, and still answers as a fresh listing would when others change
+// it. Small folders keep their names, big ones only the names' folded keys.
+TEST_F(LetterCase, AFolderFilledByOurOwnMovesIsFollowedAndOthersChangesAreSeen) {
+    auto name = [](int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "MDFe%05d-eve.xml", i);
+        return std::string(text);
+    };
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (int history : {5, 3000}) {
+        SCOPED_TRACE(history);
+        const fs::path company = drive_ / ("MDFe/" + std::to_string(history));
+        fs::create_directories(company / "Retorno");
+        fs::create_directories(company / "Ok");
+        for (int i = 0; i < history; ++i) std::ofstream(company / "Ok" / name(100000 + i));
+        for (int i = 0; i < 40; ++i) std::ofstream(company / "Retorno" / name(i));
+        const std::string windows = "X:\\MDFe\\" + std::to_string(history) + "\\";
+        const std::string ok = windows + "Ok\\";
+        const std::string okNative = X("/MDFe/" + std::to_string(history) + "/Ok/");
+
+        // The first move reads the folder; the others use what it read.
+        const size_t reads = detail::FolderReads();
+        for (int i = 0; i < 30; ++i) ASSERT_TRUE(MoveFileKeepingBoth(windows + "Retorno\\" + name(i), ok + name(i)));
+        EXPECT_EQ(detail::FolderReads(), reads + 1);
+        // Our own moves are in the index: a name that arrived is found in
+        // another case, one that left (its folder was read when it was
+        // looked at) is not, and a new name stays as written.
+        EXPECT_EQ(ToNative(ok + lower(name(7))), okNative + name(7));
+        EXPECT_EQ(ToNative(windows + "Retorno\\" + lower(name(7))),
+                  X("/MDFe/" + std::to_string(history) + "/Retorno/" + lower(name(7))));
+        const size_t afterMoves = detail::FolderReads();
+        EXPECT_EQ(ToNative(ok + lower(name(35))), okNative + lower(name(35)));
+        // A move onto a name that is there (the arriving file takes the next
+        // free name) and the removal of the one that was there leave no
+        // trace of that name.
+        ASSERT_TRUE(MoveFileKeepingBoth(windows + "Retorno\\" + name(30), ok + name(3)));
+        ASSERT_TRUE(DeleteFile(ok + name(3)));
+        EXPECT_EQ(ToNative(ok + lower(name(3))), okNative + lower(name(3)));
+        ASSERT_TRUE(RenameFile(windows + "Retorno\\" + name(31), ok + name(31)));
+        ASSERT_TRUE(CopyFile(ok + name(31), ok + name(32), true));
+        EXPECT_EQ(ToNative(ok + lower(name(45))), okNative + lower(name(45)));
+        EXPECT_EQ(detail::FolderReads(), afterMoves);   // none of that read the folder
+        EXPECT_EQ(ToNative(ok + lower(name(32))), okNative + name(32));
+
+        // Another writer (not through this program) adds names in other
+        // cases and removes one: the next look-ups see it, the lowest name in
+        // byte order first when several match.
+        std::ofstream(company / "Ok" / "mdfe-OUTRO.xml");
+        std::ofstream(company / "Ok" / "MDFE-outro.xml");
+        fs::remove(company / "Ok" / name(8));
+        EXPECT_EQ(ToNative(ok + "MDFe-Outro.XML"), okNative + "MDFE-outro.xml");
+        EXPECT_EQ(ToNative(ok + lower(name(8))), okNative + lower(name(8)));
+        EXPECT_EQ(ToNative(ok + lower(name(9))), okNative + name(9));
+        EXPECT_EQ(ToNative(ok + "mdfe-OUTRO.xml"), okNative + "mdfe-OUTRO.xml");   // the exact name first
+
+        // Changes another writer makes just before one of our moves are not
+        // hidden by the index following that move (here a move onto a name
+        // that is there, so that the arriving file takes a free name).
+        fs::remove(company / "Ok" / "MDFE-outro.xml");
+        std::ofstream(company / "Ok" / "Nota-NOVA.xml");
+        ASSERT_TRUE(MoveFileKeepingBoth(windows + "Retorno\\" + name(33), ok + name(9)));
+        EXPECT_EQ(ToNative(ok + "nota-nova.XML"), okNative + "Nota-NOVA.xml");
+        EXPECT_EQ(ToNative(ok + "MDFe-Outro.XML"), okNative + "mdfe-OUTRO.xml");
+    }
+}
+
+// An index followed through our own moves is read again now and then, so
+// that a name another writer made in the same clock tick as one of our moves
+// (which the folder's times cannot show) is not missed for long; and not at
+// every move, or a folder of years of results would be read whole each time.
+TEST_F(LetterCase, AFollowedFolderIsReadAgainNowAndThenButNotAtEveryMove) {
+    const fs::path retorno = drive_ / "MDFe/11222333000181/Retorno";
+    for (int i = 0; i < 400; ++i) std::ofstream(retorno / ("r" + std::to_string(i) + ".xml"));
+    const size_t reads = detail::FolderReads();
+    for (int i = 0; i < 400; ++i) {
+        const std::string file = "r" + std::to_string(i) + ".xml";
+        ASSERT_TRUE(
+            MoveFileKeepingBoth("X:\\MDFe\\11222333000181\\Retorno\\" + file, "X:\\MDFe\\11222333000181\\Ok\\" + file));
+    }
+    EXPECT_GE(detail::FolderReads(), reads + 2);
+    EXPECT_LE(detail::FolderReads(), reads + 400 / 32);
 }
 
 TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind) {
