@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <string_view>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <curl/curl.h>
 
 #include "maintenance/PrimeiraExecucao.h"
@@ -335,13 +335,19 @@ bool BaixaArquivo(const std::string& url, const std::string& destino, const Bomb
     platform::NewFile file(destino);
 
     std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-    if (!curl) return false;
+    if (!curl) {
+        Falha("sem memória para a transferência");
+        return false;
+    }
 
     std::unique_ptr<curl_slist, SlistFree> headers;
     for (const char* header :
          {"Content-Type: application/json", "Content-Encoding: utf-8", "Accept: text/javascript"}) {
         curl_slist* appended = curl_slist_append(headers.get(), header);
-        if (!appended) return false;
+        if (!appended) {
+            Falha("sem memória para a transferência");
+            return false;
+        }
         headers.release();
         headers.reset(appended);
     }
