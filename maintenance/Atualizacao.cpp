@@ -1,12 +1,11 @@
 #include "maintenance/Atualizacao.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <curl/curl.h>
 
 #include "maintenance/PrimeiraExecucao.h"
@@ -14,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Journal.h"
 #include "platform/Locale.h"
+#include "platform/NewFile.h"
 #include "platform/MessageIcon.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
@@ -22,7 +22,7 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kDefaultSite = "http://atualizacao.velmora.com.br";
+constexpr const char* kDefaultSite = "https://atualizacao.velmora.com.br";
 constexpr const char* kCaminhoAtualizador = "/update/Atualizacao/velmora%20Empresa/velmoraAtualizador.exe";
 constexpr const char* kAtualizador = "velmoraAtualizador.exe";
 constexpr const char* kAtualizadorBaixando = "oldvelmoraAtualizador.exe";
@@ -48,17 +48,6 @@ std::string NomeSemExtensao(const std::string& programa) {
     return dot == std::string::npos ? std::string() : programa.substr(0, dot);
 }
 
-class FileCreateError : public Error {
-public:
-    using Error::Error;
-    const char* TypeName() const noexcept override { return "EFCreateError"; }
-};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 struct CurlCleanup {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -66,20 +55,146 @@ struct SlistFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-struct Download {
-    CURL* curl;
-    std::FILE* file;
+// A transfer on a multi handle of its own, so that the window's messages can
+// be dispatched between two waits on the network (never from inside one of
+// curl's callbacks, through which an exception must not pass).
+class Transferencia {
+public:
+    explicit Transferencia(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
+        if (multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK) added_ = true;
+    }
+    ~Transferencia() {
+        if (added_) curl_multi_remove_handle(multi_, easy_);
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+    Transferencia(const Transferencia&) = delete;
+    Transferencia& operator=(const Transferencia&) = delete;
+
+    // Runs the transfer to its end; `bombeia` runs about ten times a second
+    // meanwhile, and what it throws abandons the transfer.
+    CURLcode Executa(const Bombeia& bombeia) {
+        if (!added_) return CURLE_OUT_OF_MEMORY;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+            if (running == 0) break;
+            if (bombeia) bombeia();
+            if (curl_multi_poll(multi_, nullptr, 0, 100, nullptr) != CURLM_OK) return CURLE_RECV_ERROR;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) return message->data.result;
+        return CURLE_RECV_ERROR;
+    }
+
+private:
+    CURL* easy_;
+    CURLM* multi_;
+    bool added_ = false;
 };
 
-// Only the body of a successful answer goes into the file: an error page or
-// a redirection notice would otherwise be taken for the updater.
+// How much of the body's start is kept to look at its headers: a Windows
+// program's headers and section table lie in its first few KB.
+constexpr size_t kCabecalhoGuardado = 64 * 1024;
+
+struct Download {
+    CURL* curl;
+    platform::NewFile& file;
+    std::uint64_t limite;
+    std::uint64_t recebidos = 0;
+    std::string inicio{};   // the body's first kCabecalhoGuardado bytes
+    std::string recusa{};   // why the body was refused while it came
+    std::string falha{};    // why it could not be written
+};
+
+std::string TamanhoMaximo(std::uint64_t limite) { return "maior que " + std::to_string(limite) + " bytes"; }
+
+// Only the body of a 200 answer within the size limit goes into the file: an
+// error page, a redirection notice or an endless stream would otherwise be
+// taken for the updater, or fill the shared folder.
 size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
     auto* download = static_cast<Download*>(userData);
-    long status = 0;
-    curl_easy_getinfo(download->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return 0;   // aborts with CURLE_WRITE_ERROR
-    return std::fwrite(data, size, count, download->file);
+    const size_t bytes = size * count;
+    if (download->recebidos == 0) {
+        long status = 0;
+        curl_easy_getinfo(download->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 200) {
+            download->recusa = "status HTTP " + std::to_string(status);
+            return 0;   // aborts with CURLE_WRITE_ERROR
+        }
+    }
+    if (download->recebidos + bytes > download->limite) {
+        download->recusa = TamanhoMaximo(download->limite);
+        return 0;
+    }
+    try {
+        download->file.Write(data, bytes);
+    } catch (const Error& e) {
+        download->falha = e.Message();
+        return 0;
+    }
+    download->recebidos += bytes;
+    if (download->inicio.size() < kCabecalhoGuardado)
+        download->inicio.append(data, std::min(bytes, kCabecalhoGuardado - download->inicio.size()));
+    return bytes;
 }
+
+std::uint32_t Le16(std::string_view bytes, size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+std::uint32_t Le32(std::string_view bytes, size_t at) { return Le16(bytes, at) | Le16(bytes, at + 2) << 16; }
+
+// Why a body of `tamanho` bytes beginning with `inicio` is not a whole
+// Windows program; empty when it is one. A program cut short still has its
+// headers, but its sections (and its signature, when signed) then reach past
+// its end: that tells a truncated body even when no Content-Length came.
+std::string NaoEhProgramaWindows(std::string_view inicio, std::uint64_t tamanho) {
+    if (inicio.size() < 0x40 || inicio.substr(0, 2) != "MZ") return "não é um programa Windows (sem o cabeçalho MZ)";
+    const std::uint64_t pe = Le32(inicio, 0x3C);
+    constexpr const char* kLonge = "não é um programa Windows (cabeçalho PE além dos primeiros 64 KiB)";
+    if (pe + 4 > tamanho) return "não é um programa Windows (e_lfanew aponta para fora do arquivo)";
+    if (pe + 4 > inicio.size()) return kLonge;
+    if (inicio.substr(pe, 4) != std::string_view("PE\0\0", 4))
+        return "não é um programa Windows (sem a assinatura PE em e_lfanew)";
+
+    const std::uint64_t opcional = pe + 24;   // after the signature and the file header
+    const auto incompleto = [&](std::uint64_t fim) {
+        return "programa Windows incompleto (" + std::to_string(tamanho) + " bytes, o conteúdo declarado vai até " +
+               std::to_string(fim) + ")";
+    };
+    if (opcional > tamanho) return incompleto(opcional);
+    if (opcional > inicio.size()) return kLonge;
+    const std::uint32_t secoes = Le16(inicio, pe + 6);
+    const std::uint32_t tamanhoOpcional = Le16(inicio, pe + 20);
+    const std::uint64_t tabela = opcional + tamanhoOpcional;
+    const std::uint64_t fimTabela = tabela + 40ull * secoes;
+    if (fimTabela > tamanho) return incompleto(fimTabela);
+    if (fimTabela > inicio.size()) return kLonge;
+
+    std::uint64_t fim = fimTabela;
+    for (std::uint32_t i = 0; i < secoes; ++i) {
+        const std::uint64_t secao = tabela + 40ull * i;
+        const std::uint64_t bytes = Le32(inicio, secao + 16), posicao = Le32(inicio, secao + 20);
+        if (bytes > 0) fim = std::max(fim, posicao + bytes);
+    }
+    // The signature (the security directory, a file position) comes last in
+    // a signed program.
+    if (tamanhoOpcional >= 2) {
+        const std::uint32_t magic = Le16(inicio, opcional);
+        const std::uint64_t contagem = magic == 0x20b ? 108 : 92, diretorios = magic == 0x20b ? 112 : 96;
+        if ((magic == 0x10b || magic == 0x20b) && contagem + 4 <= tamanhoOpcional &&
+            Le32(inicio, opcional + contagem) > 4 && diretorios + 40 <= tamanhoOpcional) {
+            const std::uint64_t posicao = Le32(inicio, opcional + diretorios + 32);
+            const std::uint64_t bytes = Le32(inicio, opcional + diretorios + 36);
+            if (posicao > 0 && bytes > 0) fim = std::max(fim, posicao + bytes);
+        }
+    }
+    if (fim > tamanho) return incompleto(fim);
+    return "";
+}
+
+void Recusa(const std::string& motivo) { platform::journal::Write("atualização: download recusado: " + motivo); }
+void Falha(const std::string& motivo) { platform::journal::Write("atualização: download falhou: " + motivo); }
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -135,7 +250,7 @@ VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo) {
     // folder), which then spares the download.
     VerificaPrimeiraExecucao(estado);
 
-    if (!platform::FileExists(atualizador) && !BaixaAtualizador(estado.pastaAtualizacao)) {
+    if (!platform::FileExists(atualizador) && !BaixaAtualizador(estado.pastaAtualizacao, [&] { servicos.Pump(); })) {
         platform::journal::Write("atualização: não foi possível baixar " + std::string(kAtualizador));
         servicos.Mensagem(kAvisoDoSistema,
                           "Não foi possível baixar o aplicativo para atualização inicial do seu sistema. "
@@ -177,57 +292,69 @@ VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo) {
                                 ". A atualização será feita automaticamente. Aguarde...",
                             false, true);
 
+    const int atualizadorIniciado = platform::StartProgram(atualizador,
+                                                           "@F1 @M" + estado.pastaAtualizacaoCodificada + " @E" +
+                                                               estado.pastaProgramaCodificada + " @A" + estado.programa,
+                                                           "");
+    if (atualizadorIniciado < 0) {
+        // Ending now would leave the workstation without a monitor at every
+        // start until someone mends the updater: the current version goes on.
+        platform::journal::Write("atualização: não foi possível iniciar " + atualizador + "; segue a versão atual");
+        servicos.MostraSituacao(std::string("Atualização pendente: não foi possível iniciar ") + kAtualizador);
+        return versao;
+    }
     platform::journal::Write("fim: entregue ao atualizador " + atualizador);
-    platform::StartProgram(atualizador,
-                           "@F1 @M" + estado.pastaAtualizacaoCodificada + " @E" + estado.pastaProgramaCodificada +
-                               " @A" + estado.programa,
-                           "");
 
     // The updater replaces our program file and expects us gone: no window
     // teardown, no destructors, nothing that could keep the file busy.
     std::_Exit(0);
 }
 
-bool BaixaAtualizador(const std::string& pastaAtualizacao) {
+bool BaixaAtualizador(const std::string& pastaAtualizacao, const Bombeia& bombeia) {
     static std::atomic<int> baixados{0};
     const std::string atualizador = pastaAtualizacao + "\\" + kAtualizador;
     const std::string baixando = pastaAtualizacao + "\\" + kAtualizadorBaixando + "." + platform::ProcessTag() + "." +
                                  std::to_string(++baixados);
-    bool baixado = false;
-    try {
-        baixado = BaixaArquivo(EnderecoSite() + kCaminhoAtualizador, baixando);
-    } catch (...) {
-        platform::DeleteFile(baixando);
-        throw;
-    }
+    // A failed download removes its own file; one that went through is ours
+    // until the rename takes it.
+    const bool baixado = BaixaArquivo(EnderecoSite() + kCaminhoAtualizador, baixando, bombeia);
     // Put in place only when no other workstation was quicker; a copy that
     // is already there is kept, ours goes.
-    if (baixado && platform::RenameFile(baixando, atualizador))
-        platform::journal::Write("atualização: " + std::string(kAtualizador) + " baixado");
-    platform::DeleteFile(baixando);
+    if (baixado) {
+        if (platform::RenameFile(baixando, atualizador))
+            platform::journal::Write("atualização: " + std::string(kAtualizador) + " baixado");
+        else platform::DeleteFile(baixando);
+    }
     return baixado || platform::FileExists(atualizador);
 }
 
-bool BaixaArquivo(const std::string& url, const std::string& destino) {
+bool BaixaArquivo(const std::string& url, const std::string& destino, const Bombeia& bombeia) {
     InitCurlOnce();
 
-    const std::string nativo = platform::ToNative(destino);
-    FilePtr file(std::fopen(nativo.c_str(), "wb"));
-    if (!file) throw FileCreateError("Cannot create file \"" + destino + "\". " + std::strerror(errno));
+    // Before anything is sent: a name that is taken is an error of its own.
+    platform::NewFile file(destino);
 
     std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-    if (!curl) return false;
+    if (!curl) {
+        Falha("sem memória para a transferência");
+        return false;
+    }
 
     std::unique_ptr<curl_slist, SlistFree> headers;
     for (const char* header :
          {"Content-Type: application/json", "Content-Encoding: utf-8", "Accept: text/javascript"}) {
         curl_slist* appended = curl_slist_append(headers.get(), header);
-        if (!appended) return false;
+        if (!appended) {
+            Falha("sem memória para a transferência");
+            return false;
+        }
         headers.release();
         headers.reset(appended);
     }
 
-    Download download{curl.get(), file.get()};
+    const DownloadLimits limits = downloadLimits;
+    Download download{curl.get(), file, limits.maxBytes};
+    char erro[CURL_ERROR_SIZE] = "";
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -237,22 +364,56 @@ bool BaixaArquivo(const std::string& url, const std::string& destino) {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_PROXY, "");   // straight to the server, whatever the environment says
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    // The maker's server is reached without checking its certificate; TLS is
-    // negotiated at the highest version both sides know.
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, downloadLimits.connectSeconds);
+    // Whatever comes from here is started on every workstation: the server
+    // must prove it is the one named in the address.
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!limits.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, downloadLimits.stalledSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
 
-    if (curl_easy_perform(c) != CURLE_OK) return false;
+    const CURLcode result = Transferencia(c).Executa(bombeia);
+    const std::string detalhe = *erro ? erro : curl_easy_strerror(result);
+    curl_off_t anunciados = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciados);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) return false;   // a bodiless error or redirection
-    return std::fflush(file.get()) == 0;
+    const auto incompleta = [&] {
+        return "resposta incompleta (" + std::to_string(download.recebidos) + " de " + std::to_string(anunciados) +
+               " bytes anunciados)";
+    };
+
+    if (!download.recusa.empty()) Recusa(download.recusa);
+    else if (!download.falha.empty()) Falha(download.falha);
+    else if (result == CURLE_PEER_FAILED_VERIFICATION)
+        Recusa("certificado do servidor não verificado (" + detalhe + ")");
+    else if (result == CURLE_OPERATION_TIMEDOUT) Recusa("tempo esgotado (" + detalhe + ")");
+    else if (result == CURLE_FILESIZE_EXCEEDED) Recusa(TamanhoMaximo(limits.maxBytes));
+    else if (result == CURLE_PARTIAL_FILE && anunciados >= 0) Recusa(incompleta());
+    else if (result != CURLE_OK) Falha(detalhe);
+    else if (status != 200) Recusa("status HTTP " + std::to_string(status));
+    else if (anunciados >= 0 && static_cast<std::uint64_t>(anunciados) != download.recebidos) Recusa(incompleta());
+    else if (download.recebidos == 0) Recusa("resposta vazia");
+    else if (std::string why = NaoEhProgramaWindows(download.inicio, download.recebidos); !why.empty()) Recusa(why);
+    else {
+        try {
+            file.Sync();
+            file.Close();
+        } catch (const Error& e) {
+            Falha(e.Message());
+            return false;
+        }
+        file.Keep();
+        return true;
+    }
+    return false;
 }
 
 std::string EnderecoSite() {

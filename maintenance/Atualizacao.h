@@ -1,5 +1,7 @@
 #pragma once
 // The update check at start-up and the names it records when the session opens.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include "db/Database.h"
 #include "maintenance/ServicosAtualizacao.h"
@@ -13,9 +15,15 @@ namespace velmora {
 EstadoAtualizacao PreparaAtualizacao(const std::string& databaseName, const std::string& serverIniPath);
 
 // Mode 1 runs the whole check; may end the program (EncerraPrograma) or hand
-// over to the updater (the process exits at once). Returns the version
+// over to the updater (the process exits at once). An updater that cannot be
+// started is reported and the current version goes on. Returns the version
 // bookkeeping's values (empty when it did not run).
 VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo);
+
+// Dispatches the window's messages while a download waits on the network;
+// may throw (the end of the program chosen meanwhile), which abandons the
+// download and goes on up to the caller.
+using Bombeia = std::function<void()>;
 
 // Downloads the updater into the shared update folder. Several workstations
 // may start together: each downloads under a name of its own and puts its
@@ -24,27 +32,37 @@ VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo);
 // the updater's name. True when the download went through or another
 // workstation's copy is in place; nothing of a failed download is left
 // behind.
-bool BaixaAtualizador(const std::string& pastaAtualizacao);
+bool BaixaAtualizador(const std::string& pastaAtualizacao, const Bombeia& bombeia = {});
 
-// One GET of `url` into `destino` (created or replaced first; failing to
-// create it throws). True only for a 2xx answer received in full:
-// redirections are not followed and count as failures, like error statuses,
-// refused connections and stalled transfers.
-bool BaixaArquivo(const std::string& url, const std::string& destino);
+// One GET of `url` into `destino`, a new file (anything already under that
+// name, a link included, makes the creation fail, which throws
+// FileCreateError before anything is sent). True only for a 200 answer
+// received whole (as long as its Content-Length says, when it says) that is
+// a Windows program of at most the size limit: everything else is refused,
+// the journal says why, and the file is removed. Redirections are not
+// followed. Over https the server's certificate and host name must check out
+// against the system's certificate authorities.
+bool BaixaArquivo(const std::string& url, const std::string& destino, const Bombeia& bombeia = {});
 
-// How long a download may take to connect and may stall before it counts as
-// failed. Start-up waits on the download, so a server that accepts the
-// connection and then says nothing must not hold the program for ever; a
-// slow but moving transfer is never cut off.
+// How long a download may take and how big it may be. Start-up waits on the
+// download, so a server that accepts the connection and then says nothing,
+// trickles, or never ends must not hold the program for ever or fill the
+// shared folder.
 struct DownloadLimits {
     long connectSeconds = 15;
-    long stalledSeconds = 30;   // less than 1 byte/s for this long
+    long stalledSeconds = 30;               // less than 1 byte/s for this long
+    long totalSeconds = 120;                // the whole transfer, however it moves
+    std::uint64_t maxBytes = 64ull << 20;   // the updater is a few MB
+    // Tests only: certificate authorities to trust instead of the system's.
+    std::string caFile;
 };
 // Tests shorten the limits; the program keeps the defaults.
 void SetDownloadLimits(const DownloadLimits& limits);
 
-// The maker's web server, without a trailing "/". VELMORA_UPDATE_URL replaces
-// the built-in address (a mirror, or a test server).
+// The maker's web server, without a trailing "/": https, so that what every
+// workstation will run comes only from a server that proves who it is.
+// VELMORA_UPDATE_URL replaces the built-in address (a mirror, or a test
+// server); an http address given there is used as it is.
 std::string EnderecoSite();
 // The file's last-write date-time as text: short date, a blank, long time
 // (the time left out at exactly midnight); empty when the file is missing.

@@ -243,7 +243,12 @@ void Monitor::LimpaParada() {
     platform::journal::Write("passagem concluída de novo, após " + std::to_string(tentativas_) + " tentativa(s)");
     parada_.clear();
     tentativas_ = 0;
-    ui_.ShowStatus("");
+    ui_.ShowStatus(situacao_);
+}
+
+void Monitor::MostraSituacao(const std::string& linha) {
+    situacao_ = linha;
+    if (parada_.empty()) ui_.ShowStatus(situacao_);
 }
 
 // ---------------------------------------------------------------- services

@@ -84,6 +84,7 @@ private:
     void Aguarda(std::chrono::milliseconds duracao) override;
     void Registra(const std::string& linha, bool umaVez = false) override;
     void Deixa(const std::string& aviso) override;
+    void MostraSituacao(const std::string& linha) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
     // is on the stack, also when an error or the end of the program unwinds it.
@@ -123,6 +124,7 @@ private:
     std::string textoVersao_;      // the version line, for the journal
     std::string arquivoEmMaos_;    // what the file-name line shows
     std::string parada_;           // why the passes are stopped, "" when they run
+    std::string situacao_;         // what the state line shows when no stop is
     int tentativas_ = 0;           // ticks that tried again since the stop
     std::string raizRegistrada_;   // the exchange root the journal last named
     std::unordered_set<std::string> jaRegistradas_;

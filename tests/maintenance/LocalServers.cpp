@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <chrono>
+#include <fstream>
+#include <string_view>
 #include <stdexcept>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,13 +42,14 @@ bool WaitReadable(int fd, int milliseconds) {
     return poll(&p, 1, milliseconds) > 0;
 }
 
-void SendAll(int fd, const std::string& data) {
+bool SendAll(int fd, std::string_view data) {
     size_t sent = 0;
     while (sent < data.size()) {
         ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
@@ -131,8 +134,20 @@ void HttpTestServer::Answer(int client) {
     }
     std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " Test\r\n";
     for (const auto& header : answer.headers) response += header + "\r\n";
-    response += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-    SendAll(client, response + answer.body);
+    if (!answer.noContentLength)
+        response += "Content-Length: " + std::to_string(answer.contentLength.value_or(answer.body.size())) + "\r\n";
+    response += "Connection: close\r\n\r\n";
+    if (!SendAll(client, response)) return;
+    do {
+        if (answer.trickleMs == 0) {
+            if (!SendAll(client, answer.body)) return;
+            continue;
+        }
+        for (char byte : answer.body) {
+            if (stop_ || !SendAll(client, std::string_view(&byte, 1))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.trickleMs));
+        }
+    } while (answer.endless && !stop_);
 }
 
 int FreePort() {
@@ -149,12 +164,31 @@ int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path
     return Wait(Spawn(argv, folder));
 }
 
-HttpsTestServer::HttpsTestServer(const std::filesystem::path& folder) {
+HttpsTestServer::HttpsTestServer(const std::filesystem::path& folder, Certificado certificado) {
     const auto key = (folder / "key.pem").string();
     const auto certificate = (folder / "cert.pem").string();
-    if (RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate,
-                    "-days", "1", "-subj", "/CN=localhost"}) != 0)
-        throw std::runtime_error("openssl could not make a certificate");
+    const auto make = [](const std::vector<std::string>& argv) {
+        if (RunProgram(argv) != 0) throw std::runtime_error("openssl could not make a certificate");
+    };
+    if (certificado == Certificado::AutoAssinado) {
+        make({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate, "-days",
+              "1", "-subj", "/CN=localhost"});
+    } else {
+        // An authority of the test's own, and a certificate it issues for
+        // the loopback address (or for a name the address is not).
+        caFile_ = (folder / "ca.pem").string();
+        const auto caKey = (folder / "ca-key.pem").string();
+        const auto request = (folder / "request.pem").string();
+        const auto extensions = (folder / "extensions.cnf").string();
+        make({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", caFile_, "-days",
+              "1", "-subj", "/CN=Velmora Test CA"});
+        make({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request, "-subj",
+              certificado == Certificado::DaCaDeTeste ? "/CN=127.0.0.1" : "/CN=outro.example"});
+        std::ofstream(extensions) << (certificado == Certificado::DaCaDeTeste ? "subjectAltName=IP:127.0.0.1\n"
+                                                                              : "subjectAltName=DNS:outro.example\n");
+        make({"openssl", "x509", "-req", "-in", request, "-CA", caFile_, "-CAkey", caKey, "-set_serial", "1", "-out",
+              certificate, "-days", "1", "-extfile", extensions});
+    }
 
     port_ = FreePort();
     pid_ = Spawn({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert", certificate, "-key",

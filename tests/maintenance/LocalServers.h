@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,33 @@ struct HttpAnswer {
     std::string body;
     std::vector<std::string> headers;   // extra "Name: value" lines
     bool hang = false;                  // accept, read the request, never answer
+    // How the body goes out. Without a Content-Length the client sees the
+    // body end where the connection closes.
+    std::optional<size_t> contentLength{};   // the Content-Length sent; the body's own size when empty
+    bool noContentLength = false;
+    int trickleMs = 0;      // one byte of the body, then this pause, and so on
+    bool endless = false;   // the body again and again until the client leaves
+
+    HttpAnswer WithoutContentLength() const {
+        HttpAnswer a = *this;
+        a.noContentLength = true;
+        return a;
+    }
+    HttpAnswer Announcing(size_t length) const {
+        HttpAnswer a = *this;
+        a.contentLength = length;
+        return a;
+    }
+    HttpAnswer Trickling(int milliseconds) const {
+        HttpAnswer a = *this;
+        a.trickleMs = milliseconds;
+        return a;
+    }
+    HttpAnswer Endless() const {
+        HttpAnswer a = WithoutContentLength();
+        a.endless = true;
+        return a;
+    }
 };
 
 class HttpTestServer {
@@ -49,16 +77,24 @@ int FreePort();
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder = {});
 
 // `openssl s_server -WWW` serving the files of `folder` over TLS with a
-// self-signed certificate made for the occasion. Stopped when destroyed.
+// certificate made for the occasion. Stopped when destroyed.
+enum class Certificado {
+    AutoAssinado,           // self-signed, for "localhost"
+    DaCaDeTeste,            // issued by a test authority for 127.0.0.1
+    DaCaDeTesteOutroNome,   // issued by the same authority for another host
+};
 class HttpsTestServer {
 public:
-    explicit HttpsTestServer(const std::filesystem::path& folder);
+    explicit HttpsTestServer(const std::filesystem::path& folder, Certificado certificado = Certificado::AutoAssinado);
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer&) = delete;
     HttpsTestServer& operator=(const HttpsTestServer&) = delete;
     std::string Url() const;   // "https://127.0.0.1:<port>"
+    // The test authority's certificate (empty for a self-signed one).
+    std::string CaFile() const { return caFile_; }
 
 private:
+    std::string caFile_;
     int port_ = 0;
     pid_t pid_ = -1;
 };

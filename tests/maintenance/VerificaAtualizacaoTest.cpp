@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "maintenance/Atualizacao.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "tests/maintenance/LocalServers.h"
+#include "tests/maintenance/ProgramaWindows.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -59,7 +61,10 @@ public:
     void MostraMensagem(const std::string& texto, bool confirma, bool fechaSozinha) override {
         ui_.MostraMensagem(texto, confirma, fechaSozinha);
     }
+    void Pump() override { ++pumps; }
+    void MostraSituacao(const std::string& linha) override { ui_.ShowStatus(linha); }
     [[noreturn]] void EncerraPrograma() override { throw ProgramEnd(); }
+    int pumps = 0;
 
 private:
     EchoingUi& ui_;
@@ -152,8 +157,9 @@ TEST_F(VerificaAtualizacaoTest, DebugMarkerBlocksTheWholeCheck) {
 
 TEST_F(VerificaAtualizacaoTest, MissingUpdaterIsDownloadedIntoANewUpdateFolder) {
     HttpTestServer server([](const std::string& request) {
-        return request == std::string("GET ") + kDownloadPath + " HTTP/1.1" ? HttpAnswer{200, "updater v9", {}}
-                                                                            : HttpAnswer{404, "", {}};
+        return request == std::string("GET ") + kDownloadPath + " HTTP/1.1"
+                   ? HttpAnswer{200, test::ProgramaWindows(), {}}
+                   : HttpAnswer{404, "", {}};
     });
     test::ScopedEnv site("VELMORA_UPDATE_URL", server.Url());
     Install();
@@ -161,7 +167,7 @@ TEST_F(VerificaAtualizacaoTest, MissingUpdaterIsDownloadedIntoANewUpdateFolder) 
     PutCopy(0);
     Check();
 
-    EXPECT_EQ(dir.Read(Update("velmoraAtualizador.exe")), "updater v9");
+    EXPECT_EQ(dir.Read(Update("velmoraAtualizador.exe")), test::ProgramaWindows());
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(ui.messages.empty());
@@ -181,31 +187,65 @@ TEST_F(VerificaAtualizacaoTest, UpdateFolderIsCreatedWhenMissing) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "Sistema Velmora/Update"));
 }
 
+// Whatever the server answers that is not the whole updater, nothing is put
+// in the shared folder for every workstation to start: the program ends
+// with its message, and the journal tells why.
 TEST_F(VerificaAtualizacaoTest, FailedDownloadEndsTheProgramBeforeTheBookkeeping) {
-    HttpTestServer server([](const std::string&) { return HttpAnswer{404, "not here", {}}; });
-    test::ScopedEnv site("VELMORA_UPDATE_URL", server.Url());
-    Install();
-    PutCopy(0);
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+        std::string journal;
+    };
+    const Case cases[] = {
+        {"not found", {404, "not here", {}}, "atualização: download recusado: status HTTP 404"},
+        {"a captive portal's page",
+         {200, "<html>Bem-vindo à rede do hotel</html>", {}},
+         "atualização: download recusado: não é um programa Windows (sem o cabeçalho MZ)"},
+        {"an empty body", {200, "", {}}, "atualização: download recusado: resposta vazia"},
+        {"a silent server", {200, "", {}, true}, "atualização: download recusado: tempo esgotado ("},
+    };
+    SetDownloadLimits({15, 1, 3, 64ull << 20, ""});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir journal;
+        platform::journal::OpenAt(journal.str());
+        HttpTestServer server([&](const std::string&) { return c.answer; });
+        test::ScopedEnv site("VELMORA_UPDATE_URL", server.Url());
+        ui.messages.clear();
+        m.pumps = 0;
+        Install();
+        PutCopy(0);
 
-    EXPECT_THROW(Check(), ProgramEnd);
+        EXPECT_THROW(Check(), ProgramEnd);
 
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].title, "Aviso do Sistema");
-    EXPECT_EQ(ui.messages[0].text,
-              "Não foi possível baixar o aplicativo para atualização inicial do seu sistema. Tente novamente mais "
-              "tarde ou entre em contato com o suporte técnico da velmora.");
-    EXPECT_EQ(ui.messages[0].icon, Icon::None);
-    EXPECT_TRUE(Leftovers().empty());
-    EXPECT_FALSE(dir.Exists(Update("velmoraAtualizador.exe")));
-    EXPECT_FALSE(Bookkept());
-    EXPECT_EQ(versao.VersaoERP, "");
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].title, "Aviso do Sistema");
+        EXPECT_EQ(ui.messages[0].text,
+                  "Não foi possível baixar o aplicativo para atualização inicial do seu sistema. Tente novamente "
+                  "mais tarde ou entre em contato com o suporte técnico da velmora.");
+        EXPECT_EQ(ui.messages[0].icon, Icon::None);
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_FALSE(dir.Exists(Update("velmoraAtualizador.exe")));
+        EXPECT_FALSE(Bookkept());
+        EXPECT_EQ(versao.VersaoERP, "");
+        // The window kept answering while the download waited.
+        if (c.answer.hang) {
+            EXPECT_GT(m.pumps, 0);
+        }
+        platform::journal::Close();
+        const std::string log = journal.Read("monitor.log");
+        EXPECT_NE(log.find(c.journal), std::string::npos) << log;
+        EXPECT_NE(log.find("atualização: não foi possível baixar velmoraAtualizador.exe"), std::string::npos);
+    }
+    SetDownloadLimits({});
 }
 
 // Workstations that start together all find the updater missing from the
 // shared folder and download it at once: the folder ends with one whole
 // updater and nothing else.
 TEST_F(VerificaAtualizacaoTest, DownloadsRacingIntoTheSharedFolderLeaveOneWholeUpdater) {
-    const std::string body(256 * 1024, 'u');
+    std::string body = test::ProgramaWindows();
+    body.resize(256 * 1024, 'u');   // what lies past a program's sections is its own business
     HttpTestServer server([&](const std::string&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return HttpAnswer{200, body, {}};
@@ -230,7 +270,7 @@ TEST_F(VerificaAtualizacaoTest, DownloadsRacingIntoTheSharedFolderLeaveOneWholeU
 }
 
 TEST_F(VerificaAtualizacaoTest, UpdaterCopiedOnTheFirstRunSparesTheDownload) {
-    HttpTestServer server([](const std::string&) { return HttpAnswer{200, "downloaded", {}}; });
+    HttpTestServer server([](const std::string&) { return HttpAnswer{200, test::ProgramaWindows(), {}}; });
     test::ScopedEnv site("VELMORA_UPDATE_URL", server.Url());
     Install("velmoraEmpresa.exe");
     dir.Write("Mestre/velmoraAtualizador.exe", "from the master folder");
@@ -271,7 +311,7 @@ TEST_F(VerificaAtualizacaoTest, EndsOrGoesOnWithoutHandingOver) {
         ui.notices.clear();
         Install();
         if (c.copyOffset) PutCopy(*c.copyOffset);
-        HttpTestServer server([](const std::string&) { return HttpAnswer{200, "updater", {}}; });
+        HttpTestServer server([](const std::string&) { return HttpAnswer{200, test::ProgramaWindows(), {}}; });
         test::ScopedEnv site("VELMORA_UPDATE_URL", server.Url());
         if (c.updaterIsAFolder) fs::create_directories(dir.path() / Update("velmoraAtualizador.exe"));
         else PutUpdater();
@@ -311,6 +351,51 @@ std::string After(const std::string& text, const std::string& label) {
     if (at == std::string::npos) return "";
     at += label.size();
     return text.substr(at, text.find('\n', at) - at);
+}
+
+// An updater that cannot be started (here one that may not be executed)
+// would otherwise end the monitor at every start on every workstation: the
+// current version goes on, and the journal and the state line say why. Run
+// in a child of its own, which must come back from the check, so that an
+// exit on the way cannot pass for success.
+TEST_F(VerificaAtualizacaoTest, AnUpdaterThatCannotStartLeavesTheCurrentVersionRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Install();
+    PutCopy(3600);
+    PutUpdater();
+    fs::permissions(dir.path() / Update("velmoraAtualizador.exe"), fs::perms(0644));
+
+    std::string childErr;
+    EXPECT_EXIT(
+        {
+            std::cerr << "tree: " << dir.str() << "\ndatabase: " << db.Dir().str() << "\n";
+            platform::journal::OpenAt(dir.str() + "journal");
+            Check();
+            platform::journal::Close();
+            std::cerr << "check returned\nstatus: " << ui.status << "\nnotices: " << ui.notices.size()
+                      << "\nmessages: " << ui.messages.size() << "\nversion: " << versao.VersaoERP << "\n";
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(3), ::testing::MakeMatcher(new KeepText(&childErr)));
+
+    const std::string tree = After(childErr, "tree: ");
+    ASSERT_FALSE(tree.empty()) << childErr;
+    EXPECT_NE(childErr.find("check returned"), std::string::npos) << childErr;
+    EXPECT_EQ(After(childErr, "status: "), "Atualização pendente: não foi possível iniciar velmoraAtualizador.exe");
+    EXPECT_EQ(After(childErr, "notices: "), "1");   // the notice came before the try
+    EXPECT_EQ(After(childErr, "messages: "), "0");
+    EXPECT_EQ(After(childErr, "version: "), "Versao Inicial");
+    EXPECT_FALSE(fs::exists(tree + "updater-argv.txt"));
+    std::ifstream in(tree + "journal/monitor.log");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(log.find("atualização: não foi possível iniciar " + tree +
+                       "Sistema Velmora/Update\\velmoraAtualizador.exe; segue a versão atual"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("fim: "), std::string::npos) << log;
+
+    fs::remove_all(tree);
+    if (auto database = After(childErr, "database: "); !database.empty()) fs::remove_all(database);
 }
 
 class HandOverTest : public VerificaAtualizacaoTest, public ::testing::WithParamInterface<time_t> {};

@@ -86,6 +86,35 @@ TEST_F(StartUp, ABrokenFileInTheFirstCycleIsNamedAndStartUpGoesOn) {
     EXPECT_EQ(ui.closed, 0);
 }
 
+// The copy in the update folder is another version, but the updater will not
+// start: the monitor goes on with the version it is, and its state line says
+// why it was not updated, also once a stop of the passes has come and gone.
+TEST_F(StartUp, AnUpdaterThatCannotStartLeavesTheMonitorRunningAndSaysSo) {
+    const std::string pendente = "Atualização pendente: não foi possível iniciar velmoraAtualizador.exe";
+    test::SetLocalWriteTime(env.UpdateFolder() + "velmoraMonitorMDFe", 2019, 4, 1, 8, 0, 0);
+    fs::permissions(env.UpdateFolder() + "velmoraAtualizador.exe", fs::perms(0644));
+    env.StartErp();
+    db.AddCompany("11111111000111");
+
+    Start();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.closed, 0);
+    EXPECT_TRUE(ui.timer);
+    EXPECT_EQ(m.versaoBanco().VersaoERP, "Versao Inicial");
+    EXPECT_EQ(ui.status, pendente);
+
+    const std::string bad = "mdfe/11111111000111/Retorno/1-pro-rec.xml";
+    db.Dir().Write(bad, "<retConsReciMDFe xmlns=\"" + std::string(transmissor::kNamespace) +
+                            "\"><cStat>104</cStat></retConsReciMDFe>");
+    m.RunHandler([&] { m.Timer1Timer(); });
+    EXPECT_EQ(ui.status,
+              "Deixado em Retorno: 1-pro-rec.xml (Elemento protMDFe não encontrado no arquivo de retorno)");
+    fs::remove(db.Dir().path() / bad);
+    m.RunHandler([&] { m.Timer1Timer(); });
+    EXPECT_EQ(ui.status, pendente);
+    EXPECT_EQ(ui.closed, 0);
+}
+
 TEST_F(StartUp, ARecordLockedByAnERPUserDoesNotStopStartUp) {
     env.StartErp();
     const int company = db.AddCompany("11111111000111");
