@@ -72,8 +72,8 @@ std::optional<std::string> PassagemEmpresa::Move(const std::string& nome, int ti
 }
 
 PassagemEmpresa::Leitura PassagemEmpresa::CarregaResultado(const std::string& nome) {
-    // Named before it is read, so that a file that stops the pass stays on
-    // the window.
+    // Named before it is read, so that the window shows which file a stop
+    // of the whole cycle (a lost connection) met.
     servicos_.MostraArquivo(nome);
     return Carrega(pastaRetorno_ + nome);
 }

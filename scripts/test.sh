@@ -22,14 +22,16 @@ cmake --build build -j"$(nproc)"
 source scripts/firebird-server.sh
 firebird_server_start
 
-# The end-to-end tests run the real program on a display: Xvfb :99 when
-# there is none.
+# The end-to-end tests run the real program on a display: an Xvfb of this
+# run's own when there is none, on the first free display number it finds.
 if [ -z "${DISPLAY:-}" ]; then
-    Xvfb :99 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
-    export DISPLAY=:99
+    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    [ -s "$display_file" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$display_file")"
 fi
 
 ctest --test-dir build --output-on-failure -j2 | tee build/ctest.log

@@ -107,8 +107,7 @@ TEST_F(StartUp, AnUpdaterThatCannotStartLeavesTheMonitorRunningAndSaysSo) {
     db.Dir().Write(bad, "<retConsReciMDFe xmlns=\"" + std::string(transmissor::kNamespace) +
                             "\"><cStat>104</cStat></retConsReciMDFe>");
     m.RunHandler([&] { m.Timer1Timer(); });
-    EXPECT_EQ(ui.status,
-              "Deixado em Retorno: 1-pro-rec.xml (Elemento protMDFe não encontrado no arquivo de retorno)");
+    EXPECT_EQ(ui.status, "Deixado em Retorno: 1-pro-rec.xml (Elemento protMDFe não encontrado no arquivo de retorno)");
     fs::remove(db.Dir().path() / bad);
     m.RunHandler([&] { m.Timer1Timer(); });
     EXPECT_EQ(ui.status, pendente);

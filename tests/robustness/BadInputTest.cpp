@@ -2,7 +2,7 @@
 // a real company pass on a real database: empty, cut short, binary, huge,
 // deeply nested, other encodings, odd names. Whatever comes, the pass must
 // not crash, every file must end in exactly one of "\Retorno\",
-// "\Retorno\OK\" and "\Erro\", and a file that ends the pass stays in
+// "\Retorno\OK\" and "\Erro\", and a file the pass cannot handle stays in
 // "\Retorno\" with nothing written for it.
 #include <gtest/gtest.h>
 

@@ -47,9 +47,9 @@ TEST_F(CenarioTest, BadCasesEndAsPlanned) {
     cf::ConfereRegistros(plano, db);
 }
 
-// A defective file stops the pass: it stays where it is, and only what was
-// committed before the failure is in the database.
-TEST_F(CenarioTest, DefectiveFilesStopThePassAndStay) {
+// A defective file stays where it is while the pass goes on, and only what
+// was committed before its failure is in the database.
+TEST_F(CenarioTest, DefectiveFilesStayWhileThePassGoesOn) {
     int numero = 800;
     for (const auto& c : tx::Cenarios()) {
         const std::string nome = c.nome;
@@ -58,7 +58,7 @@ TEST_F(CenarioTest, DefectiveFilesStopThePassAndStay) {
         const std::string cnpj = "111111110001" + std::to_string(numero % 100);
         tx::Plano plano = Prepara(nome, cnpj, numero);
         numero += 10;
-        EXPECT_THROW(RunPass(cnpj), Error);
+        EXPECT_NO_THROW(RunPass(cnpj));
         cf::ConfereArquivos(plano, Root() + cnpj + "/");
         cf::ConfereRegistros(plano, db);
     }

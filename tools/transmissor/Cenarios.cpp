@@ -488,8 +488,9 @@ void Ruins(Construtor& b) {
               Conta({&Contadores::iLotesErro}), "erro do recibo só com a mensagem");
 }
 
-// Files that stop the monitor's pass (the file stays, the cycle ends and
-// the monitor waits for "Reiniciar"); one per scenario.
+// Files the monitor cannot handle: each stays in the return folder, named
+// on the monitor's state line, while everything else goes on; one per
+// scenario.
 void Defeito(Construtor& b, const std::string& tipo) {
     const Registro& r = b.empresa().registros[0];
     const std::string lote = std::to_string(100 + r.idMdf);
@@ -551,10 +552,10 @@ const std::vector<Cenario>& Cenarios() {
         {"dia", "um dia inteiro: cada resultado de cada processador", 15},
         {"ruins", "casos ruins que o monitor arquiva ou deixa de lado", 3},
         {"minuto", "um minuto de respostas: 6 autorizações e 54 consultas aceitas", kRegistrosMinuto},
-        {"defeito:xml-quebrado", "consulta que não se lê: o passe para", 1},
-        {"defeito:sem-infrec", "recibo sem infRec: o passe para depois de gravar o lote", 1},
-        {"defeito:sem-protmdfe", "resultado 104 sem protMDFe: o passe para", 1},
-        {"defeito:sem-infevento", "resultado de evento sem infEvento: o passe para", 1},
+        {"defeito:xml-quebrado", "consulta que não se lê: fica em Retorno", 1},
+        {"defeito:sem-infrec", "recibo sem infRec: fica em Retorno depois de gravar o lote", 1},
+        {"defeito:sem-protmdfe", "resultado 104 sem protMDFe: fica em Retorno", 1},
+        {"defeito:sem-infevento", "resultado de evento sem infEvento: fica em Retorno", 1},
     };
     return cenarios;
 }
