@@ -168,6 +168,15 @@ std::string OnlyText(const fs::path& folder) {
     return line.size() < stamp ? "" : line.substr(stamp);
 }
 
+// The text one journal line shows for `written`, in a journal of its own.
+std::string ShownFor(const std::string& written) {
+    TempDir dir;
+    journal::OpenAt(dir.str());
+    journal::Write(written);
+    journal::Close();
+    return OnlyText(dir.path());
+}
+
 TEST_F(Journal, ControlCharactersAndBrokenUtf8AreShownAsEscapesNotObeyed) {
     struct Case {
         const char* name;
@@ -201,11 +210,7 @@ TEST_F(Journal, ControlCharactersAndBrokenUtf8AreShownAsEscapesNotObeyed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        journal::OpenAt(dir.str());
-        journal::Write(c.written);
-        journal::Close();
-        EXPECT_EQ(OnlyText(dir.path()), c.shown);
+        EXPECT_EQ(ShownFor(c.written), c.shown);
     }
 }
 
@@ -236,11 +241,7 @@ TEST_F(Journal, AVeryLongTextIsCutBetweenCharactersWithAMarker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        journal::OpenAt(dir.str());
-        journal::Write(c.written);
-        journal::Close();
-        std::string text = OnlyText(dir.path());
+        const std::string text = ShownFor(c.written);
         EXPECT_LE(text.size(), 4096u);
         EXPECT_GT(text.size(), 4096u - marker.size() - 8);
         ASSERT_GT(text.size(), marker.size());
