@@ -49,7 +49,8 @@ PassagemEmpresa::PassagemEmpresa(ServicosPassagem& servicos, std::string raiz, s
       pastaRetorno_(MontaCaminho(3, raiz_, cnpj_)) {
     // Checked before anything of the company is read or moved. The root
     // itself comes from the database and may well be a link.
-    for (int tipo : {3, 12, 5}) {
+    // "\Retorno\OK\" covers the company's folder and "\Retorno\" on its way.
+    for (int tipo : {12, 5}) {
         if (platform::HasLinkBelow(raiz_, Pasta(tipo)))
             throw PastaComLink("A pasta " + Pasta(tipo) + " passa por um link simbólico; a empresa " + cnpj_ +
                                " não é processada");
