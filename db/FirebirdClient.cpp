@@ -40,12 +40,22 @@ bool HasCode(Firebird::IStatus* status, const ISC_STATUS (&codes)[N]) {
 
 }   // namespace
 
+bool IsUnreachable(Firebird::IStatus* status) {
+    // "Unable to complete network request to host" (every failure of a
+    // socket call, followed by the call that failed), "Error reading data
+    // from the connection" (the server closed it), and the two texts on a
+    // statement the client no longer has prepared.
+    static const ISC_STATUS unreachableCodes[] = {isc_network_error, isc_net_read_err, isc_unprepared_stmt,
+                                                  isc_info_unprepared_stmt};
+    return HasCode(status, unreachableCodes);
+}
+
 bool IsConnectionLost(Firebird::IStatus* status) {
     static const ISC_STATUS lostCodes[] = {
-        isc_network_error, isc_net_read_err, isc_net_write_err,       isc_lost_db_connection, isc_conn_lost,
-        isc_att_shutdown,  isc_shutdown,     isc_net_server_shutdown, isc_unprepared_stmt,
+        isc_net_write_err, isc_lost_db_connection, isc_conn_lost,
+        isc_att_shutdown,  isc_shutdown,           isc_net_server_shutdown,
     };
-    return HasCode(status, lostCodes);
+    return IsUnreachable(status) || HasCode(status, lostCodes);
 }
 
 bool LockConflicted(Firebird::IStatus* status) {
@@ -61,21 +71,23 @@ Target ResolveDatabaseName(const std::string& name) {
     return {name, false};
 }
 
-Owned<Firebird::IXpbBuilder> ConnectionBlock(Firebird::ThrowStatusWrapper* status,
-                                             const std::vector<std::string>& params) {
+Owned<Firebird::IXpbBuilder> ConnectionBlock(Firebird::ThrowStatusWrapper* status, const ConnectionOptions& options) {
     Owned<Firebird::IXpbBuilder> dpb(
         Master()->getUtilInterface()->getXpbBuilder(status, Firebird::IXpbBuilder::DPB, nullptr, 0));
-    for (const std::string& param : params) {
-        const size_t equals = param.find('=');
-        const std::string key = platform::UpperAscii(platform::Trim(param.substr(0, equals)));
-        const std::string value = equals == std::string::npos ? "" : param.substr(equals + 1);
-        if (key == "USER_NAME") dpb->insertString(status, isc_dpb_user_name, value.c_str());
-        else if (key == "PASSWORD") dpb->insertString(status, isc_dpb_password, value.c_str());
-        else if (key == "LC_CTYPE") dpb->insertString(status, isc_dpb_lc_ctype, value.c_str());
-        else if (key == "SQL_ROLE_NAME") dpb->insertString(status, isc_dpb_sql_role_name, value.c_str());
-        else throw Error("Unknown database parameter \"" + param + "\"");
-    }
+    if (!options.user.empty()) dpb->insertString(status, isc_dpb_user_name, options.user.c_str());
+    if (!options.password.empty()) dpb->insertString(status, isc_dpb_password, options.password.c_str());
     return dpb;
+}
+
+std::vector<unsigned char> TransactionBlock(const TransactionOptions& options) {
+    // The monitor writes: every transaction is a read-write one.
+    std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write};
+    if (options.readCommitted) {
+        tpb.push_back(isc_tpb_read_committed);
+        if (options.recordVersion) tpb.push_back(isc_tpb_rec_version);
+    }
+    if (options.noWait) tpb.push_back(isc_tpb_nowait);
+    return tpb;
 }
 
 }   // namespace velmora::db::client

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "db/Database.h"
+#include "db/Connection.h"
+#include "db/Transaction.h"
 
 namespace velmora::db::client {
 
@@ -45,17 +46,22 @@ private:
 // Firebird's own text for the errors in a status vector, every line of it.
 std::string StatusText(Firebird::IStatus* status);
 
-// True when the errors say the link to the server is gone (network read or
-// write failure, lost connection, shutdown): nothing can be ended there any
-// more, the handles can only be dropped.
+// True when the errors say the session is gone (network failure, lost
+// connection, shutdown, the attachment ended): nothing can be ended there
+// any more, the handles can only be dropped.
 bool IsConnectionLost(Firebird::IStatus* status);
+
+// True for the part of those that puts the database out of reach for good:
+// the network request to the host failed, reading from the connection
+// failed, or the client lost its prepared statement.
+bool IsUnreachable(Firebird::IStatus* status);
 
 // True when the errors say another transaction holds what the statement
 // needed (lock conflict, deadlock, update conflict).
 bool LockConflicted(Firebird::IStatus* status);
 
 // Runs client calls with a fresh status; Firebird's errors leave as
-// DatabaseError carrying Firebird's text.
+// DatabaseError (or the kind of it their codes say) carrying Firebird's text.
 template <class Work>
 decltype(auto) Guarded(Work&& work) {
     try {
@@ -63,6 +69,7 @@ decltype(auto) Guarded(Work&& work) {
         return work(status.get());
     } catch (const Firebird::FbException& e) {
         if (LockConflicted(e.getStatus())) throw LockConflict(StatusText(e.getStatus()));
+        if (IsUnreachable(e.getStatus())) throw DatabaseUnreachable(StatusText(e.getStatus()));
         if (IsConnectionLost(e.getStatus())) throw ConnectionLost(StatusText(e.getStatus()));
         throw DatabaseError(StatusText(e.getStatus()));
     }
@@ -81,10 +88,13 @@ struct Target {
 // in-process.
 Target ResolveDatabaseName(const std::string& name);
 
-// The connection parameter block for "name=value" parameters (user_name,
-// password, lc_ctype, sql_role_name).
-Owned<Firebird::IXpbBuilder> ConnectionBlock(Firebird::ThrowStatusWrapper* status,
-                                             const std::vector<std::string>& params);
+// The connection parameter block: isc_dpb_user_name, then isc_dpb_password,
+// each only when given.
+Owned<Firebird::IXpbBuilder> ConnectionBlock(Firebird::ThrowStatusWrapper* status, const ConnectionOptions& options);
+
+// The transaction parameter block: version 3, write, then the options'
+// isc_tpb_read_committed, isc_tpb_rec_version and isc_tpb_nowait.
+std::vector<unsigned char> TransactionBlock(const TransactionOptions& options);
 
 }   // namespace velmora::db::client
 

@@ -1,12 +1,14 @@
 // The query object: one SQL text, run in the session's transaction, with all
 // rows of a SELECT fetched into memory as text.
+#include "db/Query.h"
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ibase.h>
-#include "db/Database.h"
+#include "db/Connection.h"
 #include "db/FirebirdClient.h"
+#include "db/Transaction.h"
 #include "platform/Text.h"
 
 namespace velmora::db {
@@ -17,7 +19,6 @@ using Firebird::ThrowStatusWrapper;
 
 namespace {
 
-constexpr unsigned kSqlDialect = 3;
 constexpr unsigned kCharSetNone = 0;
 // Room for any number, date or time as text.
 constexpr unsigned kScalarTextLength = 64;
@@ -175,10 +176,11 @@ Transaction& Query::ActiveTransaction() {
 void Query::Open() {
     Close();
     Transaction& transaction = ActiveTransaction();
-    Firebird::IAttachment* attachment = connection_.impl().attachment.get();
-    Firebird::ITransaction* handle = transaction.impl().handle.get();
+    Firebird::IAttachment* attachment = connection_.impl_->attachment.get();
+    Firebird::ITransaction* handle = transaction.impl_->handle.get();
+    const unsigned dialect = connection_.options_.sqlDialect;
     Guarded([&](ThrowStatusWrapper* status) {
-        Ref<Firebird::IStatement> statement(attachment->prepare(status, handle, 0, sql_.c_str(), kSqlDialect,
+        Ref<Firebird::IStatement> statement(attachment->prepare(status, handle, 0, sql_.c_str(), dialect,
                                                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA));
         Ref<Firebird::IMessageMetadata> columns(statement->getOutputMetadata(status));
         Ref<Firebird::IMessageMetadata> message = AsText(status, columns.get());
@@ -206,12 +208,13 @@ void Query::Open() {
 void Query::ExecSQL() {
     Close();
     Transaction& transaction = ActiveTransaction();
-    Firebird::IAttachment* attachment = connection_.impl().attachment.get();
-    Firebird::ITransaction* handle = transaction.impl().handle.get();
+    Firebird::IAttachment* attachment = connection_.impl_->attachment.get();
+    Firebird::ITransaction* handle = transaction.impl_->handle.get();
+    const unsigned dialect = connection_.options_.sqlDialect;
     Firebird::ITransaction* after = Guarded([&](ThrowStatusWrapper* status) {
         // " commit retain" runs here too: the server commits the given
         // transaction, keeps it open and hands back the same handle.
-        return attachment->execute(status, handle, 0, sql_.c_str(), kSqlDialect, nullptr, nullptr, nullptr, nullptr);
+        return attachment->execute(status, handle, 0, sql_.c_str(), dialect, nullptr, nullptr, nullptr, nullptr);
     });
     // A plain " commit" or " rollback" ended it; the next statement starts
     // a new one.

@@ -13,11 +13,6 @@ namespace velmora {
 
 namespace {
 
-// The texts whose presence in an error's message means the database is out
-// of reach for good: the tick then ends the program with the message.
-constexpr const char* kErrosFatais[] = {"Unable to complete network request to host", "Error reading data",
-                                        "unprepared dynamic SQL"};
-
 // Closing the session on the way out: whatever it meets (a server that went
 // away, a last commit the server refuses), the program ends all the same and
 // the journal keeps what closing said.
@@ -125,15 +120,16 @@ void Monitor::Timer1Timer() {
     Pump();
     try {
         ProcessaEmpresas();
-    } catch (const std::exception& e) {
+    } catch (const db::DatabaseUnreachable& e) {
+        // The database is out of reach for good (the network request to the
+        // host failed, reading from the connection failed, the statement is
+        // no longer prepared): the program ends with the server's own text.
+        conexao_->Disconnect();
+        EncerraPrograma(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
+    } catch (const std::exception&) {
         // The session is closed; the next tick's first statement opens it
         // again, and the timer stays on so that the next tick comes.
         conexao_->Disconnect();
-        const std::string message = e.what();
-        for (const char* fatal : kErrosFatais) {
-            if (message.find(fatal) != std::string::npos)
-                EncerraPrograma(kAvisoDoSistema, "O sistema será finalizado. Erro: " + message, Icon::Error);
-        }
     }
     if (!(ProcessoEmExecucao("velmoraEmpresa.exe") || ProcessoEmExecucao("velmoraEmpresa4.exe"))) {
         platform::journal::Write("fim: nenhum programa do ERP em execução");

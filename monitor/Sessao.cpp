@@ -6,27 +6,19 @@
 namespace velmora {
 
 void Monitor::ConectaBanco(const std::string& location) {
-    conexao_ = std::make_unique<db::Connection>("IBD_BancoDados");
-    transacao_ = std::make_unique<db::Transaction>("IBT_BancoDados");
-
-    db::Connection& connection = *conexao_;
-    connection.ClearParams();
-    connection.AddParam("user_name=sysdba");
-    connection.AddParam("password=quarzbell");
-    connection.SetLoginPrompt(false);
-    connection.SetDatabaseName(platform::Trim(location));
-
-    db::Transaction& transaction = *transacao_;
-    transaction.SetDefaultDatabase(&connection);
-    transaction.ClearParams();
-    transaction.AddParam("read_committed");
-    transaction.AddParam("rec_version");
-    transaction.AddParam("nowait");
-    connection.SetDefaultTransaction(&transaction);
+    // sysdba with the ERP's password; the user is never asked for anything.
+    conexao_ = std::make_unique<db::Connection>("IBD_BancoDados", platform::Trim(location),
+                                                db::ConnectionOptions{.user = "sysdba", .password = "quarzbell"});
+    // Sees the other workstations' commits, reads the latest committed
+    // version of a row without waiting, and fails at once on a locked row.
+    transacao_ = std::make_unique<db::Transaction>(
+        "IBT_BancoDados", *conexao_,
+        db::TransactionOptions{.readCommitted = true, .recordVersion = true, .noWait = true});
+    conexao_->SetDefaultTransaction(transacao_.get());
 
     try {
-        connection.Connect();
-        atualizacao_ = PreparaAtualizacao(connection.DatabaseName(), locainiServidor_);
+        conexao_->Connect();
+        atualizacao_ = PreparaAtualizacao(conexao_->DatabaseName(), locainiServidor_);
     } catch (const Error& e) {
         EncerraPrograma(kAvisoDoSistema,
                         std::string("O Sistema não conseguiu conectar com a base de dados.\r") + e.TypeName() + ": " +

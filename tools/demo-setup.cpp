@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/Sql.h"
 #include "processors/Pastas.h"
 #include "platform/Locale.h"
 #include "tools/transmissor/Documentos.h"
@@ -86,14 +87,9 @@ std::string ReadFile(const fs::path& path) {
 
 // A session set up like the monitor's.
 struct Session {
-    explicit Session(const std::string& location) {
-        connection.AddParam(std::string("user_name=") + kUser);
-        connection.AddParam(std::string("password=") + kPassword);
-        connection.SetDatabaseName(location);
-        transaction.SetDefaultDatabase(&connection);
-        transaction.AddParam("read_committed");
-        transaction.AddParam("rec_version");
-        transaction.AddParam("nowait");
+    explicit Session(const std::string& location)
+        : connection("IBD_Demo", location, {.user = kUser, .password = kPassword}),
+          transaction("IBT_Demo", connection, {.readCommitted = true, .recordVersion = true, .noWait = true}) {
         connection.SetDefaultTransaction(&transaction);
     }
     void Exec(const std::string& sql) {
@@ -102,8 +98,8 @@ struct Session {
         query.ExecSQL();
         transaction.Commit();   // the schema's tables must exist before rows go in
     }
-    db::Connection connection{"IBD_Demo"};
-    db::Transaction transaction{"IBT_Demo"};
+    db::Connection connection;
+    db::Transaction transaction;
 };
 
 std::string DatabasePath(const fs::path& folder) { return WithSlash(folder / "Dados") + "ERP.FDB"; }
@@ -123,7 +119,7 @@ void Prepare(const fs::path& folder, const fs::path& schema) {
 
     const std::string database = DatabasePath(folder);
     if (fs::exists(database)) fs::remove(database);
-    db::CreateDatabase(database, kUser, kPassword);
+    db::CreateDatabase(database, {.user = kUser, .password = kPassword});
     Session session(database);
     for (const std::string& statement : db::SplitSqlScript(ReadFile(schema))) session.Exec(statement);
     session.Exec("update tab_parametro set NM_CAMINHO_RAIZ_MDFE = " + Quoted(ExchangeRoot(folder)));

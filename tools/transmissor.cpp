@@ -64,16 +64,9 @@ std::string MesAtual() {
 // One connection and its transaction, each statement committed.
 class Banco {
 public:
-    explicit Banco(const std::string& local) {
-        conexao_.ClearParams();
-        conexao_.AddParam("user_name=sysdba");
-        conexao_.AddParam("password=quarzbell");
-        conexao_.SetDatabaseName(local);
-        transacao_.SetDefaultDatabase(&conexao_);
-        transacao_.ClearParams();
-        transacao_.AddParam("read_committed");
-        transacao_.AddParam("rec_version");
-        transacao_.AddParam("nowait");
+    explicit Banco(const std::string& local)
+        : conexao_("IBD_Transmissor", local, {.user = "sysdba", .password = "quarzbell"}),
+          transacao_("IBT_Transmissor", conexao_, {.readCommitted = true, .recordVersion = true, .noWait = true}) {
         conexao_.SetDefaultTransaction(&transacao_);
     }
     std::vector<std::vector<std::optional<std::string>>> Linhas(const std::string& sql) {
@@ -106,8 +99,8 @@ public:
     }
 
 private:
-    db::Connection conexao_{"IBD_Transmissor"};
-    db::Transaction transacao_{"IBT_Transmissor"};
+    db::Connection conexao_;
+    db::Transaction transacao_;
 };
 
 std::string SoDigitos(const std::string& texto) {

@@ -1,8 +1,8 @@
 // Database names and SQL scripts: the text rules of the database layer that
 // need no database.
 #include <gtest/gtest.h>
-#include "db/Database.h"
 #include "db/FirebirdClient.h"
+#include "db/Sql.h"
 
 namespace velmora::db {
 namespace {

@@ -11,7 +11,6 @@
 namespace velmora::test {
 namespace {
 
-using db::DatabaseError;
 using db::Query;
 
 class ServerTest : public ::testing::Test {
@@ -119,7 +118,7 @@ TEST_F(ServerTest, LosingTheServerGivesTheNetworkErrorAndTheSessionComesBackLate
     try {
         query.Open();
         FAIL() << "a statement ran without a server";
-    } catch (const DatabaseError& e) {
+    } catch (const db::DatabaseUnreachable& e) {
         EXPECT_TRUE(IsNetworkFailure(e.Message())) << e.Message();
     }
 
@@ -132,7 +131,7 @@ TEST_F(ServerTest, LosingTheServerGivesTheNetworkErrorAndTheSessionComesBackLate
     try {
         query.Open();
         FAIL() << "connected without a server";
-    } catch (const DatabaseError& e) {
+    } catch (const db::DatabaseUnreachable& e) {
         EXPECT_NE(e.Message().find("Unable to complete network request to host \"localhost\""), std::string::npos)
             << e.Message();
     }

@@ -123,11 +123,9 @@ TEST(SessionObjectsTest, EitherSessionObjectMayBeFreedFirst) {
     TestDatabase erp;
     for (const bool transactionFirst : {true, false}) {
         SCOPED_TRACE(transactionFirst ? "transaction first" : "connection first");
-        auto connection = std::unique_ptr<db::Connection>(new db::Connection("IBD_BancoDados"));
-        auto transaction = std::unique_ptr<db::Transaction>(new db::Transaction("IBT_BancoDados"));
-        for (const char* param : {"user_name=sysdba", "password=quarzbell"}) connection->AddParam(param);
-        connection->SetDatabaseName(erp.Location());
-        transaction->SetDefaultDatabase(connection.get());
+        auto connection = std::make_unique<db::Connection>(
+            "IBD_BancoDados", erp.Location(), db::ConnectionOptions{.user = "sysdba", .password = "quarzbell"});
+        auto transaction = std::make_unique<db::Transaction>("IBT_BancoDados", *connection, db::TransactionOptions{});
         connection->SetDefaultTransaction(transaction.get());
         const std::string folder = transactionFirst ? "A\\" : "B\\";
         Query update(*connection, "qryUpdate");
@@ -147,6 +145,57 @@ TEST(SessionObjectsTest, EitherSessionObjectMayBeFreedFirst) {
         }
         EXPECT_EQ(erp.Value("select NM_CAMINHO_RAIZ_MDFE from tab_parametro"), folder);
     }
+}
+
+TEST_F(SessionTest, TheServerSeesTheSessionItsOptionsAskFor) {
+    // sysdba without a role and without a character set of its own (text
+    // comes as the bytes stored), statements in dialect 3, and a read-write
+    // transaction that reads committed record versions and never waits.
+    const std::string ownTransaction = " from mon$transactions t where t.mon$transaction_id = current_transaction";
+    struct Case {
+        std::string expression, value;
+    };
+    const Case cases[] = {
+        {"current_user", "SYSDBA"},
+        {"current_role", "NONE"},
+        {"(select trim(c.rdb$character_set_name) from mon$attachments a join rdb$character_sets c"
+         " on c.rdb$character_set_id = a.mon$character_set_id where a.mon$attachment_id = current_connection)",
+         "NONE"},
+        {"1/2", "0"},   // dialect 1 would divide to 0.5
+        {"rdb$get_context('SYSTEM', 'ISOLATION_LEVEL')", "READ COMMITTED"},
+        {"(select t.mon$isolation_mode" + ownTransaction + ")", "2"},   // read committed, record version
+        {"(select t.mon$lock_timeout" + ownTransaction + ")", "0"},     // no wait
+        {"(select t.mon$read_only" + ownTransaction + ")", "0"},
+    };
+    Query query(session_.connection, "qryPesquisa", &session_.transaction);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        query.Close();
+        query.SetSQL(" select " + c.expression + " as valor from rdb$database");
+        query.Open();
+        EXPECT_EQ(query.FieldByName("valor").AsString(), c.value);
+    }
+}
+
+TEST_F(SessionTest, AnAttachmentEndedOnTheServerIsLostButNotOutOfReach) {
+    Query read(session_.connection, "qryEmpresa");
+    read.SetSQL(" select pe.no_cnpj_cpf from cad_pessoa pe");
+    read.Open();
+    // An administrator ends every attachment but his own.
+    erp_.Exec("delete from mon$attachments where mon$attachment_id <> current_connection and mon$system_flag = 0");
+
+    try {
+        read.Open();
+        FAIL() << "a statement ran on an ended attachment";
+    } catch (const db::DatabaseUnreachable& e) {
+        FAIL() << "taken for an unreachable database: " << e.Message();
+    } catch (const db::ConnectionLost& e) {
+        EXPECT_STREQ(e.TypeName(), "EDatabaseError");
+    }
+    // Nothing is left to commit or detach; the next statement connects again.
+    EXPECT_NO_THROW(session_.connection.Disconnect());
+    read.Open();
+    EXPECT_EQ(read.FieldByName("no_cnpj_cpf").AsString(), "11222333000181");
 }
 
 TEST(FieldTest, AsIntegerTakesOnlyWholeNumbersOfThirtyTwoBits) {

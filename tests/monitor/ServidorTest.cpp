@@ -1,6 +1,7 @@
 // The monitor through a Firebird server on loopback: the session opens with
-// "host:path", and a server that stops answering mid-cycle ends the program
-// with its message, every file still where its committed state says.
+// "host:path", a server that stops answering mid-cycle ends the program
+// with its message, every file still where its committed state says, and
+// an attachment the server ends only stops one tick.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,6 +92,33 @@ TEST_F(ThroughTheServer, AServerThatStopsAnsweringEndsTheProgramWithItsMessage) 
     EXPECT_EQ(Where(names[2]), "Retorno");
     EXPECT_EQ(db->Value("select CD_ST_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(ids[0])), "135");
     EXPECT_EQ(db->Value("select count(*) from mov_mdfe where CD_ST_ENC_MDFE is not null"), "1");
+}
+
+// Unlike a server out of reach, an attachment the server ends (an
+// administrator's, or a shutdown's) only stops that tick: no message, and
+// the next tick connects again and goes on.
+TEST_F(ThroughTheServer, AnAttachmentEndedByTheServerStopsOnlyThatTick) {
+    Monitor m(ui);
+    m.ConectaBanco(db->Location());
+    m.RunHandler([&] { m.Timer1Timer(); });
+    ASSERT_TRUE(m.Conectado());
+    db->Exec("delete from mon$attachments where mon$attachment_id <> current_connection and mon$system_flag = 0");
+    tx::Evento closing;
+    closing.chMDFe = keys[0];
+    const std::string name = tx::NomeEvento(keys[0]);
+    db->Dir().Write("mdfe/" + kCnpj + "/Retorno/" + name, tx::RetEventoMDFe(closing));
+
+    m.RunHandler([&] { m.Timer1Timer(); });
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.closed, 0);
+    EXPECT_TRUE(ui.timer);
+    EXPECT_EQ(Where(name), "Retorno");
+
+    m.RunHandler([&] { m.Timer1Timer(); });
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(m.Conectado());
+    EXPECT_EQ(Where(name), "Retorno/OK");
+    EXPECT_EQ(db->Value("select CD_ST_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(ids[0])), "135");
 }
 
 TEST_F(ThroughTheServer, SairEndsTheProgramWhateverClosingTheSessionMeets) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "db/Sql.h"
 
 namespace velmora::test {
 
@@ -33,17 +34,9 @@ std::string FirebirdServer() {
     return server ? server : "";
 }
 
-Session::Session(const std::string& location) {
-    connection.ClearParams();
-    connection.AddParam(std::string("user_name=") + kDbUser);
-    connection.AddParam(std::string("password=") + kDbPassword);
-    connection.SetLoginPrompt(false);
-    connection.SetDatabaseName(location);
-    transaction.SetDefaultDatabase(&connection);
-    transaction.ClearParams();
-    transaction.AddParam("read_committed");
-    transaction.AddParam("rec_version");
-    transaction.AddParam("nowait");
+Session::Session(const std::string& location)
+    : connection("IBD_BancoDados", location, {.user = kDbUser, .password = kDbPassword}),
+      transaction("IBT_BancoDados", connection, {.readCommitted = true, .recordVersion = true, .noWait = true}) {
     connection.SetDefaultTransaction(&transaction);
 }
 
@@ -54,7 +47,7 @@ TestDatabase::TestDatabase(Access access) : path_((dir_.path() / "ERP.FDB").stri
     } else {
         location_ = path_;
     }
-    db::CreateDatabase(location_, kDbUser, kDbPassword);
+    db::CreateDatabase(location_, {.user = kDbUser, .password = kDbPassword});
     // Tables must be committed before rows can go into them.
     for (const std::string& statement : db::SplitSqlScript(ReadSchema())) Exec(statement);
 }

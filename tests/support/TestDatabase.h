@@ -25,8 +25,8 @@ std::string FirebirdServer();
 // statement connects.
 struct Session {
     explicit Session(const std::string& location);
-    db::Connection connection{"IBD_BancoDados"};
-    db::Transaction transaction{"IBT_BancoDados"};
+    db::Connection connection;
+    db::Transaction transaction;
 };
 
 class TestDatabase {
