@@ -41,7 +41,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"

@@ -105,8 +105,8 @@ std::optional<LocalDateTime> LastWriteTime(const std::string& path);
 inline constexpr size_t kFirstLineBytes = 8192;
 std::optional<std::string> ReadFirstLine(const std::string& path);
 // The same, but the file is shared with readers only: the read fails while
-// another program holds it open for writing, which here means while another
-// process holds a POSIX write lock (fcntl F_WRLCK) on it.
+// another program holds it open for writing (under POSIX: while another
+// process holds a write lock, fcntl F_WRLCK, on it).
 std::optional<std::string> ReadFirstLineSharedRead(const std::string& path);
 
 }   // namespace velmora::platform

@@ -1,35 +1,13 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
 #include <string_view>
 
-#include "platform/Paths.h"
 #include "platform/Text.h"
-#include "platform/UniqueFd.h"
+#include "platform/backend/IniFile.h"
 
-namespace velmora::platform {
+namespace velmora::platform::backend {
 
 namespace {
-
-// The whole file, or nothing when it cannot be opened or read (a missing
-// file, a folder, no permission all read as "no file").
-std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
-    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = read(fd.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        content.append(buffer, static_cast<size_t>(got));
-    }
-}
 
 // The next line of `text` from `pos` (CR LF, LF or a lone CR ends it).
 std::string_view NextLine(std::string_view text, size_t& pos) {
@@ -91,14 +69,11 @@ std::string Unquote(std::string value) {
 
 }   // namespace
 
-std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,
-                              const std::string& defaultValue) {
-    std::optional<std::string> raw = ReadWholeFile(ToNative(file));
-    if (!raw) return defaultValue;
-
+std::string ProfileValue(std::string_view fileBytes, const std::string& section, const std::string& key,
+                         const std::string& defaultValue) {
     // The whole file is decoded at once so that one encoding applies to
     // every line.
-    const std::string text = DecodeIniText(*raw);
+    const std::string text = DecodeIniText(fileBytes);
     std::string_view view = text;
 
     const std::string wantedSection = Trim(section);
@@ -125,4 +100,4 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
     return defaultValue;
 }
 
-}   // namespace velmora::platform
+}   // namespace velmora::platform::backend

@@ -3,26 +3,19 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
-#include "platform/UniqueFd.h"
+#include "platform/backend/Journal.h"
 
 namespace velmora::platform::journal {
 
 namespace {
 
-constexpr const char* kAppFolder = "velmoraMonitorMDFe";
 constexpr const char* kFileName = "monitor.log";
 constexpr std::size_t kFileBytes = 1024 * 1024;
 // Besides monitor.log, the rotated monitor.1.log to monitor.3.log: four
@@ -129,48 +122,23 @@ std::string Escaped(std::string_view text) {
     return line;
 }
 
-// The journal's files are the user's alone: created 0600 before the logger
-// opens them (so that they never exist with wider permissions), and tightened
-// when an older run left them wider. The folder is made private again first,
-// in case it went away and the logger is about to make it anew. A link or
-// anything but a regular file in a file's place is refused: the logger then
-// does not open it and the line is dropped.
+// The journal's files are the user's alone. The folder is made private again
+// first, in case it went away and the logger is about to make it anew; then
+// the back end makes sure of the file itself.
 void PrepareFile(const std::string& file) {
     const std::filesystem::path path(file);
     if (!EnsurePrivateFolder(path.parent_path().string()))
         throw std::runtime_error("journal folder is not private: " + path.parent_path().string());
-    // O_NONBLOCK: a FIFO in the file's place must not hold the monitor.
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    struct stat status {};
-    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
-        throw std::runtime_error("journal file refused: " + file);
-    if ((status.st_mode & 07777) != 0600 && ::fchmod(fd.Get(), 0600) != 0)
-        throw std::runtime_error("journal file refused: " + file);
+    backend::PrepareJournalFile(file);
 }
 
-// Rotated files left by an older run with wider permissions are tightened;
-// one that cannot be is left for the rotation to push out.
+// Rotated files left by an older run with wider permissions are tightened.
 void TightenRotatedFiles(const std::filesystem::path& folder) {
-    for (std::size_t n = 1; n <= kRotatedFiles; ++n) {
-        const std::string file = (folder / ("monitor." + std::to_string(n) + ".log")).string();
-        UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat status {};
-        if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
-            continue;
-        if ((status.st_mode & 07777) != 0600) ::fchmod(fd.Get(), 0600);
-    }
+    for (std::size_t n = 1; n <= kRotatedFiles; ++n)
+        backend::TightenJournalFile((folder / ("monitor." + std::to_string(n) + ".log")).string());
 }
 
 }   // namespace
-
-std::string DefaultFolder() {
-    // XDG: a relative XDG_STATE_HOME is invalid and ignored.
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/" + kAppFolder;
-    std::string home = HomeFolder();
-    if (home.empty()) return {};
-    return home + "/.local/state/" + kAppFolder;
-}
 
 void detail::OpenAt(const std::string& folder, std::size_t fileBytes) {
     Close();
@@ -182,9 +150,7 @@ void detail::OpenAt(const std::string& folder, std::size_t fileBytes) {
         events.before_open = [](const spdlog::filename_t& file) { PrepareFile(file); };
         // The programs the monitor starts (the printing tool, the updater)
         // do not inherit the journal.
-        events.after_open = [](const spdlog::filename_t&, std::FILE* stream) {
-            ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);
-        };
+        events.after_open = [](const spdlog::filename_t&, std::FILE* stream) { backend::KeepFromChildren(stream); };
         auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
             (std::filesystem::path(folder) / kFileName).string(), fileBytes, kRotatedFiles, false, events);
         // Not registered with spdlog: nothing else in the process can reach

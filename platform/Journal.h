@@ -9,8 +9,7 @@
 
 namespace velmora::platform::journal {
 
-// Opens the journal in $XDG_STATE_HOME/velmoraMonitorMDFe/ (default
-// ~/.local/state/velmoraMonitorMDFe/), creating the folder; rotating files
+// Opens the journal in DefaultFolder(), creating the folder; rotating files
 // monitor.log, monitor.1.log, ... of about 1 MB each, 4 files at most. The
 // folder (0700) and the files (0600) are the user's alone, tightened when an
 // older run left them wider; a folder of another user, a link in the folder's
@@ -18,7 +17,9 @@ namespace velmora::platform::journal {
 void Open();
 void OpenAt(const std::string& folder);   // the same in a given folder (tests)
 std::string Folder();                     // where it writes; "" when closed
-std::string DefaultFolder();              // the XDG rule above
+// The user's state folder for the monitor: under POSIX
+// $XDG_STATE_HOME/velmoraMonitorMDFe/ (default ~/.local/state/velmoraMonitorMDFe/).
+std::string DefaultFolder();
 // One line: local time to the millisecond, then the text. Never throws,
 // never blocks for long; a line written while closed, or that cannot be
 // written (disk full, folder gone, no permission), is dropped.

@@ -13,7 +13,8 @@ struct LocaleSettings {
     std::string thousandsSeparator;   // "." for pt_BR
 };
 
-// Read from the user's locale (LC_TIME, LC_NUMERIC) unless overridden.
+// Read from the user's settings (under POSIX the locale's LC_TIME and
+// LC_NUMERIC) unless overridden.
 LocaleSettings CurrentLocale();
 void OverrideLocale(std::optional<LocaleSettings> settings);
 

@@ -5,6 +5,7 @@
 // planted in the folder beforehand cannot redirect our bytes elsewhere or
 // have us write into someone else's file. Removed again unless kept.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include "platform/Error.h"
 
@@ -45,10 +46,9 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    std::string path_;     // as given
-    std::string native_;   // as the system knows it
-    int fd_ = -1;
-    unsigned long long device_ = 0, inode_ = 0;
+    struct Handle;       // the open file, as the back end holds it
+    std::string path_;   // as given
+    std::unique_ptr<Handle> handle_;
     bool kept_ = false;
 };
 

@@ -3,6 +3,7 @@
 // the end of the program.
 #include <array>
 #include <memory>
+#include <optional>
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "tests/app/QtTestSupport.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::app {
@@ -526,12 +528,12 @@ TEST(EndOfProgram, AnEndDuringStartUpLeavesNothingToShowAndNoLoopToRun) {
     // The program "runs" from an empty folder: no configuration beside it,
     // so start-up tells the user and ends the program.
     test::TempDir folder;
-    platform::OverrideExecutablePath(folder.str() + "velmoraMonitorMDFe");
+    std::optional<test::ProgramAt> program(std::in_place, folder.str() + "velmoraMonitorMDFe");
     auto* w = new Window;
     QPointer<Window> window(w);
     ModalAnswerer answerer;
     const bool started = w->Start();
-    platform::OverrideExecutablePath("");
+    program.reset();
 
     EXPECT_FALSE(started);
     ASSERT_FALSE(window.isNull());   // deleted by the entry, which runs no loop

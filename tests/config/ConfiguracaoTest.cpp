@@ -6,7 +6,7 @@
 
 #include "config/Configuracao.h"
 #include "monitor/Monitor.h"
-#include "platform/Paths.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
@@ -17,11 +17,7 @@ namespace fs = std::filesystem;
 
 class Configuration : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(dir.path() / "App/Monitor");
-        platform::OverrideExecutablePath(dir.str() + "App/Monitor/velmoraMonitorMDFe");
-    }
-    void TearDown() override { platform::OverrideExecutablePath(""); }
+    void SetUp() override { fs::create_directories(dir.path() / "App/Monitor"); }
     std::string ServerIni(const std::string& body) {
         return dir.Write("Srv/Dados/servidor.ini", "[Database]\r\n" + body);
     }
@@ -49,6 +45,7 @@ protected:
         }
     }
     test::TempDir dir;
+    test::ProgramAt program{dir.str() + "App/Monitor/velmoraMonitorMDFe"};
     test::ScriptedUi ui;
     Monitor m{ui};
 };

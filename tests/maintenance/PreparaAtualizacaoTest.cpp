@@ -10,17 +10,12 @@
 #include "monitor/Monitor.h"
 #include "platform/Locale.h"
 #include "tests/support/FileTimes.h"
-#include "platform/Paths.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora {
 namespace {
-
-struct ExecutableAt {
-    explicit ExecutableAt(const std::string& path) { platform::OverrideExecutablePath(path); }
-    ~ExecutableAt() { platform::OverrideExecutablePath(""); }
-};
 
 TEST(PreparaAtualizacao, UpdateFolderIsASiblingOfTheConfigurationFolder) {
     struct Case {
@@ -41,7 +36,7 @@ TEST(PreparaAtualizacao, UpdateFolderIsASiblingOfTheConfigurationFolder) {
         {"X:\\A\\B\\", "X:\\Update", "X:\\Update"},
         {"\\\\srv\\dados\\servidor.ini", "\\\\srv\\Update", "\\\\srv\\Update"},
     };
-    ExecutableAt exe("/opt/velmora sistemas/bin/velmoraMonitorMDFe.exe");
+    test::ProgramAt exe("/opt/velmora sistemas/bin/velmoraMonitorMDFe.exe");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iniPath);
         const EstadoAtualizacao estado = PreparaAtualizacao("servidor:/dados/erp.fdb", c.iniPath);

@@ -3,6 +3,7 @@
 // the version bookkeeping, a loopback web server for the download, and a
 // scripted updater that writes down the parameters it was given.
 #include <chrono>
+#include <optional>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@
 
 #include "maintenance/Atualizacao.h"
 #include "platform/Journal.h"
-#include "platform/Paths.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/maintenance/LocalServers.h"
 #include "tests/maintenance/ProgramaWindows.h"
 #include "tests/support/ScopedEnv.h"
@@ -86,14 +87,13 @@ protected:
           m(ui, session.connection, estado) {
         fs::create_directories(dir.path() / "home/Desktop");
     }
-    ~VerificaAtualizacaoTest() override { platform::OverrideExecutablePath(""); }
 
     // The running program in "Programa Velmora", the server configuration in
     // "Sistema Velmora/Dados": the update folder is "Sistema Velmora/Update".
     void Install(const std::string& programa = "velmoraMonitorMDFe.exe") {
         const std::string program = dir.Write("Programa Velmora/" + programa, "program, new build");
         SetWriteTime(program, kProgramTime);
-        platform::OverrideExecutablePath(program);
+        program_.emplace(program);
         const std::string ini = dir.Write("Sistema Velmora/Dados/servidor.ini", "[Database]\n");
         estado = PreparaAtualizacao(db.Location(), ini);
         ASSERT_EQ(estado.pastaAtualizacao, dir.str() + "Sistema Velmora/Update");
@@ -136,6 +136,7 @@ protected:
     EstadoAtualizacao estado;
     Motor m;
     VersaoBanco versao;
+    std::optional<test::ProgramAt> program_;   // where the program "runs" once installed
 };
 
 TEST_F(VerificaAtualizacaoTest, DebugMarkerBlocksTheWholeCheck) {

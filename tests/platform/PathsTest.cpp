@@ -13,6 +13,7 @@
 
 #include "platform/FileSystem.h"
 #include "tests/platform/Helpers.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::platform {
@@ -289,14 +290,20 @@ TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind) {
     }
 }
 
-TEST(ExecutablePath, IsTheRunningProgramUnlessOverridden) {
+TEST(ExecutablePath, IsTheRunningProgramUnlessALocationIsInPlace) {
     std::string real = ExecutablePath();
     EXPECT_EQ(real, std::filesystem::canonical("/proc/self/exe").string());
     EXPECT_EQ(FileNameOf(real), "test_platform");
 
-    OverrideExecutablePath("C:\\App\\Monitor\\velmoraMonitorMDFe.exe");
-    EXPECT_EQ(ExecutablePath(), "C:\\App\\Monitor\\velmoraMonitorMDFe.exe");
-    OverrideExecutablePath("");
+    {
+        test::ProgramAt outer("C:\\App\\Monitor\\velmoraMonitorMDFe.exe");
+        EXPECT_EQ(ExecutablePath(), "C:\\App\\Monitor\\velmoraMonitorMDFe.exe");
+        {
+            test::ProgramAt inner("/opt/velmora/velmoraMonitorMDFe");
+            EXPECT_EQ(ExecutablePath(), "/opt/velmora/velmoraMonitorMDFe");
+        }
+        EXPECT_EQ(ExecutablePath(), "C:\\App\\Monitor\\velmoraMonitorMDFe.exe");   // the outer one is back
+    }
     EXPECT_EQ(ExecutablePath(), real);
 }
 

@@ -24,13 +24,9 @@ ErpEnvironment::ErpEnvironment(const std::string& databaseLocation) {
     std::string folder = databaseLocation.substr(0, databaseLocation.find_last_of('/') + 1);
     std::string name = databaseLocation.substr(folder.size());
     dir_.Write("Dados/velmoraempresa.ini", "[Database]\r\nServidor=\r\npath=" + folder + "\r\nname=" + name + "\r\n");
-    platform::OverrideExecutablePath(Program());
 }
 
-ErpEnvironment::~ErpEnvironment() {
-    StopErp();
-    platform::OverrideExecutablePath("");
-}
+ErpEnvironment::~ErpEnvironment() { StopErp(); }
 
 void ErpEnvironment::WriteMarker(const std::string& content) const { dir_.Write("Dados/Conectado.txt", content); }
 

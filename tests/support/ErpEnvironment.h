@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::test {
@@ -37,6 +38,7 @@ public:
 
 private:
     TempDir dir_;
+    ProgramAt program_{Program()};
     pid_t erp_ = -1;
 };
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace velmora::test {
 

@@ -1,6 +1,7 @@
 #pragma once
-// An owned POSIX file descriptor, closed when it goes out of scope. Used by
-// the POSIX back end only; the rest of the program never sees descriptors.
+// An owned POSIX file descriptor, closed when it goes out of scope. It lives
+// here, beside the code that opens descriptors: no interface header of
+// platform/ holds one, so nothing above platform/ ever sees a descriptor.
 #include <unistd.h>
 
 #include <utility>

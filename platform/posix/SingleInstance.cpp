@@ -11,6 +11,7 @@
 
 #include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace velmora::platform {
 
@@ -35,8 +36,17 @@ std::string InstanceFolder(const std::string& appFolder) {
     return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
+// The descriptor that holds the lock: closing it lets go.
+struct InstanceLock::OpenFile {
+    UniqueFd fd;
+};
+
+InstanceLock::InstanceLock(std::string path) : path_(std::move(path)) {}
+
+InstanceLock::~InstanceLock() = default;
+
 bool InstanceLock::TryAcquire() {
-    if (fd_) return true;
+    if (held_) return true;
     if (path_.empty()) throw InstanceLockUnavailable("no private folder for the single-instance lock");
     // O_NOFOLLOW: a link in the file's place is not opened through;
     // O_NONBLOCK: a FIFO there does not hold the start; O_CLOEXEC: the
@@ -59,7 +69,7 @@ bool InstanceLock::TryAcquire() {
         [[maybe_unused]] ssize_t written = ::pwrite(fd.Get(), pid.data(), pid.size(), 0);
     }
     if ((status.st_mode & 07777) != 0600) ::fchmod(fd.Get(), 0600);
-    fd_ = std::move(fd);
+    held_ = std::make_unique<OpenFile>(OpenFile{std::move(fd)});
     return true;
 }
 
