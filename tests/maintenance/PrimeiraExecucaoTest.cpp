@@ -21,13 +21,13 @@ protected:
         fs::create_directories(dir.path() / "Programa");
     }
 
-    EstadoAtualizacao Estado(const std::string& programa) const {
-        EstadoAtualizacao estado;
-        estado.programa = programa;
-        estado.pastaPrograma = dir.str() + "Programa";
-        estado.pastaAtualizacao = dir.str() + "Sistema Velmora/Update";
-        estado.pastaAtualizacaoCodificada = dir.str() + "Sistema§Velmora/Update";
-        estado.pastaProgramaCodificada = estado.pastaPrograma;
+    UpdateState Estado(const std::string& programa) const {
+        UpdateState estado;
+        estado.program = programa;
+        estado.programFolder = dir.str() + "Programa";
+        estado.updateFolder = dir.str() + "Sistema Velmora/Update";
+        estado.encodedUpdateFolder = dir.str() + "Sistema§Velmora/Update";
+        estado.encodedProgramFolder = estado.programFolder;
         return estado;
     }
 
@@ -100,7 +100,7 @@ TEST_F(PrimeiraExecucaoTest, ProgramNameLetterCase) {
         {"velmoraEmpresa.EXE", "Exec-velmoraEmpresa.EXE", "Novo velmoraEmpresa.desktop", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.programa);
+        SCOPED_TRACE(c.program);
         fs::remove_all(dir.path() / "home/Desktop");
         fs::create_directories(dir.path() / "home/Desktop");
         fs::remove_all(dir.path() / "Sistema Velmora/Update");
@@ -108,7 +108,7 @@ TEST_F(PrimeiraExecucaoTest, ProgramNameLetterCase) {
         dir.Write("Mestre/velmoraAtualizador.exe", "updater");
         Marker(c.marcador, dir.str() + "Mestre");
 
-        VerificaPrimeiraExecucao(Estado(c.programa));
+        VerificaPrimeiraExecucao(Estado(c.program));
 
         EXPECT_TRUE(dir.Exists(Desktop(c.atalho)));
         EXPECT_FALSE(dir.Exists(std::string("Programa/") + c.marcador));

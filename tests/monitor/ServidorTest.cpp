@@ -56,7 +56,7 @@ TEST_F(ThroughTheServer, AServerThatStopsAnsweringEndsTheProgramWithItsMessage) 
     test::TcpRelay relay;
     Monitor m(ui);
     m.ConectaBanco(" localhost/" + std::to_string(relay.Port()) + ":" + db->Path() + " ");
-    ASSERT_TRUE(m.Conectado());
+    ASSERT_TRUE(m.Connected());
 
     std::vector<std::string> names;
     for (const auto& key : keys) {
@@ -120,7 +120,7 @@ TEST_F(ThroughTheServer, SairEndsTheProgramWhateverClosingTheSessionMeets) {
         test::TcpRelay relay;
         Monitor m(sairUi);
         m.ConectaBanco("localhost/" + std::to_string(relay.Port()) + ":" + db->Path());
-        ASSERT_TRUE(m.Conectado());
+        ASSERT_TRUE(m.Connected());
         auto breakTheServer = [&] {
             if (c.refused) db->Exec("insert into fecho_recusado values (current_connection)");
             else relay.Cut();
@@ -141,7 +141,7 @@ TEST_F(ThroughTheServer, SairEndsTheProgramWhateverClosingTheSessionMeets) {
         }
         EXPECT_EQ(sairUi.closed, 1);
         for (const auto& message : sairUi.messages) ADD_FAILURE() << "box shown: " << message.text;
-        EXPECT_FALSE(m.SessaoAberta());
+        EXPECT_FALSE(m.SessionOpen());
         EXPECT_FALSE(sairUi.timer);
         // Nothing runs once the end is decided.
         m.RunHandler([&] { m.Timer1Timer(); });
