@@ -15,9 +15,8 @@ struct Evento {
 };
 
 // Closing and cancellation write the same three columns of their own.
-// Unlike the status query's statement (RetornoSituacao.cpp) these carry what
-// the event result registered: its nProt unquoted, dhRegEvento and its cStat,
-// as the ERP reads them from this route.
+// Not the status query's form (RetornoSituacao.cpp) on purpose: this records the
+// registration as the authority answered it (its nProt unquoted, dhRegEvento, its cStat).
 std::string InstrucaoEncerramentoOuCancelamento(const char* sufixo, const Evento& e, int32_t id) {
     std::string s = sufixo;
     return " update mov_mdfe set NO_PROTOCOLO_" + s + "_MDFE = " + NumberOrNull(e.nProt) + "," + " DH_PROCESSA_" + s +

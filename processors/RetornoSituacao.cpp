@@ -28,9 +28,8 @@ EventoAtual LeEvento(const pugi::xml_node& eventoMDFe) {
 
 bool EncerraOuCancela(const EventoAtual& e) { return e.tpEvento == kEncerramento || e.tpEvento == kCancelamento; }
 
-// Unlike the event result's statement (RetornoEvento.cpp) this one carries
-// what the query found in the event's details: that nProt quoted, the event's
-// own dhEvento and the fixed 135, as the ERP reads them from this route.
+// Not the event result's form (RetornoEvento.cpp) on purpose: the query carries only the
+// event's details (their nProt, quoted, and dhEvento), and an event it lists was registered: 135.
 void GravaEvento(CompanyPass& p, int32_t id, const EventoAtual& evento, const char* detalhe, const char* sufixo) {
     if (!evento.detEvento) throw Error("Elemento detEvento não encontrado no arquivo de retorno");
     std::string nProt = Texto(Container(evento.detEvento, detalhe), "nProt");

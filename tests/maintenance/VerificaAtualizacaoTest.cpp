@@ -51,25 +51,25 @@ public:
 // a window that records what it was shown.
 class Motor : public UpdateServices {
 public:
-    Motor(EchoingUi& ui, db::Connection& conexao, const UpdateState& estado)
-        : ui_(ui), connection_(conexao), estado_(estado) {}
+    Motor(EchoingUi& ui, db::Connection& connection, const UpdateState& state)
+        : ui_(ui), connection_(connection), state_(state) {}
     db::Connection& Connection() override { return connection_; }
-    const UpdateState& RecordedUpdate() const override { return estado_; }
-    void ShowMessage(const std::string& titulo, const std::string& texto, Icon icone) override {
-        ui_.MessageBox(titulo, texto, icone);
+    const UpdateState& RecordedUpdate() const override { return state_; }
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override {
+        ui_.MessageBox(title, text, icon);
     }
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override {
         ui_.MostraMensagem(text, confirm, autoClose);
     }
     void Pump() override { ++pumps; }
-    void ShowStatus(const std::string& linha) override { ui_.ShowStatus(linha); }
+    void ShowStatus(const std::string& line) override { ui_.ShowStatus(line); }
     [[noreturn]] void EndProgram() override { throw ProgramEnd(); }
     int pumps = 0;
 
 private:
     EchoingUi& ui_;
     db::Connection& connection_;
-    const UpdateState& estado_;
+    const UpdateState& state_;
 };
 
 void SetWriteTime(const fs::path& path, time_t when) {
