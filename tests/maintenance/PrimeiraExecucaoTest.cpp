@@ -100,7 +100,7 @@ TEST_F(PrimeiraExecucaoTest, ProgramNameLetterCase) {
         {"velmoraEmpresa.EXE", "Exec-velmoraEmpresa.EXE", "Novo velmoraEmpresa.desktop", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(c.programa);
         fs::remove_all(dir.path() / "home/Desktop");
         fs::create_directories(dir.path() / "home/Desktop");
         fs::remove_all(dir.path() / "Sistema Velmora/Update");
@@ -108,7 +108,7 @@ TEST_F(PrimeiraExecucaoTest, ProgramNameLetterCase) {
         dir.Write("Mestre/velmoraAtualizador.exe", "updater");
         Marker(c.marcador, dir.str() + "Mestre");
 
-        VerificaPrimeiraExecucao(Estado(c.program));
+        VerificaPrimeiraExecucao(Estado(c.programa));
 
         EXPECT_TRUE(dir.Exists(Desktop(c.atalho)));
         EXPECT_FALSE(dir.Exists(std::string("Programa/") + c.marcador));
