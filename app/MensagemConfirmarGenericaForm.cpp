@@ -121,6 +121,6 @@ void MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
     }
 }
 
-void SetMensagemSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleepFunction = std::move(sleep); }
+void SetMessageSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleepFunction = std::move(sleep); }
 
 }   // namespace velmora

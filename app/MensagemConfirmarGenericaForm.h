@@ -42,6 +42,6 @@ void MostraMensagem(const std::string& text, bool confirm, bool autoClose);
 
 // The blocking wait of autoClose; tests put a recorder in its place
 // (nullptr restores the real sleep).
-void SetMensagemSleep(std::function<void(std::chrono::milliseconds)> sleep);
+void SetMessageSleep(std::function<void(std::chrono::milliseconds)> sleep);
 
 }   // namespace velmora

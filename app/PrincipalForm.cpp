@@ -35,6 +35,30 @@ constexpr int kCounterFontPixels = 15;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// The twelve counters as the window shows them: the caption, the value
+// label's name and the counter. The first seven form the group of files
+// processed with success, the other five the group of files with problems.
+struct CounterRow {
+    const char* caption;
+    const char* name;
+    int32_t Contadores::*value;
+};
+constexpr CounterRow kCounterRows[] = {
+    {"Lotes Processados =", "lblLotesProcessados", &Contadores::iLotesProcessados},
+    {"Pedidos Gerados =", "lblPedidosGerados", &Contadores::iPedidosGerados},
+    {"Confirmações Recebidas  =", "lblConfirmacaoRecebida", &Contadores::iConfirmacaoRecebida},
+    {"MDF-e Autorizadas =", "lblMDFeAutorizada", &Contadores::iMDFeAutorizada},
+    {"MDF-e Canceladas =", "lblMDFeCanceladas", &Contadores::iMDFeCancelada},
+    {"MDF-e Encerradas =", "lblMDFeEncerradas", &Contadores::iMDFeEncerrada},
+    {"Consultas da MDF-e =", "lblConsultasMDFe", &Contadores::iConsultasMDFe},
+    {"Solicitações Inconsistentes =", "lblSolicitacaoInconsistente", &Contadores::iSolicitacaoInconsistente},
+    {"Lotes com o Erro =", "lblLotesErro", &Contadores::iLotesErro},
+    {"Confirmações com Erro =", "lblConfirmacaoErro", &Contadores::iConfirmacaoErro},
+    {"MDF-e com Erro =", "lblMDFeErro", &Contadores::iMDFeErro},
+    {"Consultas com Erro =", "lblConsultasComErro", &Contadores::iConsultasMDFeErro},
+};
+constexpr size_t kSuccessRows = 7;
+
 // Every text the window shows may come from a file on the share (a file
 // name, a rejection reason), and Qt takes a text that looks like markup for
 // rich text: "<img src=...>" or "<a href=...>" would become live. Labels and
@@ -90,7 +114,7 @@ protected:
 TfrmPrincipal::TfrmPrincipal(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmPrincipal");
-    setWindowTitle(kTitulo);
+    setWindowTitle(kTitle);
     setWindowIcon(ApplicationIcon());
     BuildControls();
     setFixedSize(kClientWidth, kClientHeight);
@@ -153,22 +177,9 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
 
     auto* groups = new QHBoxLayout;
     groups->setSpacing(6);
-    QWidget* success =
-        BuildCounterGroup(rowFont, "GroupBox1", "Arquivos Processados com Sucesso",
-                          {{"Lotes Processados =", "lblLotesProcessados", &lblLotesProcessados},
-                           {"Pedidos Gerados =", "lblPedidosGerados", &lblPedidosGerados},
-                           {"Confirmações Recebidas  =", "lblConfirmacaoRecebida", &lblConfirmacaoRecebida},
-                           {"MDF-e Autorizadas =", "lblMDFeAutorizada", &lblMDFeAutorizada},
-                           {"MDF-e Canceladas =", "lblMDFeCanceladas", &lblMDFeCanceladas},
-                           {"MDF-e Encerradas =", "lblMDFeEncerradas", &lblMDFeEncerradas},
-                           {"Consultas da MDF-e =", "lblConsultasMDFe", &lblConsultasMDFe}});
-    QWidget* problems = BuildCounterGroup(
-        rowFont, "GroupBox2", "Arquivos com Problemas",
-        {{"Solicitações Inconsistentes =", "lblSolicitacaoInconsistente", &lblSolicitacaoInconsistente},
-         {"Lotes com o Erro =", "lblLotesErro", &lblLotesErro},
-         {"Confirmações com Erro =", "lblConfirmacaoErro", &lblConfirmacaoErro},
-         {"MDF-e com Erro =", "lblMDFeErro", &lblMDFeErro},
-         {"Consultas com Erro =", "lblConsultasComErro", &lblConsultasComErro}});
+    QWidget* success = BuildCounterGroup(rowFont, "GroupBox1", "Arquivos Processados com Sucesso", 0, kSuccessRows);
+    QWidget* problems = BuildCounterGroup(rowFont, "GroupBox2", "Arquivos com Problemas", kSuccessRows,
+                                          std::size(kCounterRows) - kSuccessRows);
     // Each group as wide as its longest caption asks; what is left over is
     // shared out.
     groups->addWidget(success);
@@ -227,7 +238,7 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
 }
 
 QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption,
-                                          std::initializer_list<CounterRow> rows) {
+                                          size_t first, size_t count) {
     auto* group = new QGroupBox(caption);
     group->setObjectName(name);
     QFont bold = group->font();
@@ -239,14 +250,15 @@ QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& n
     grid->setVerticalSpacing(4);
     grid->setHorizontalSpacing(4);
     int row = 0;
-    for (const CounterRow& r : rows) {
+    for (size_t i = first; i < first + count; ++i) {
+        const CounterRow& r = kCounterRows[i];
         auto* captionLabel = PlainLabel(r.caption, group);
         captionLabel->setFont(rowFont);
         auto* value = PlainLabel("000.000", group);
         value->setFont(rowFont);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setObjectName(r.name);
-        *r.field = value;
+        counterLabels_[i] = value;
         grid->addWidget(captionLabel, row, 0);
         grid->addWidget(value, row, 1);
         ++row;
@@ -256,7 +268,7 @@ QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& n
 }
 
 bool TfrmPrincipal::Start() {
-    QCoreApplication::setApplicationName(kTitulo);
+    QCoreApplication::setApplicationName(kTitle);
     CreateTrayIcon();
     monitor_->RunHandler([this] { monitor_->FormCreate(); });
     return !ended_;
@@ -316,7 +328,7 @@ void TfrmPrincipal::MessageBox(const std::string& title, const std::string& text
 }
 
 bool TfrmPrincipal::AskYesNo(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, kTitulo, Q(text), QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, kTitle, Q(text), QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     // "Yes" opens a file that came from the share: only a deliberate choice
     // may do that, never Enter or a key pressed while the box pops up.
@@ -354,21 +366,8 @@ void TfrmPrincipal::ShowFileName(const std::string& name) {
 }
 
 void TfrmPrincipal::ShowCounters(const Contadores& c) {
-    const std::pair<QLabel*, int32_t> order[] = {
-        {lblLotesProcessados, c.iLotesProcessados},
-        {lblSolicitacaoInconsistente, c.iSolicitacaoInconsistente},
-        {lblPedidosGerados, c.iPedidosGerados},
-        {lblLotesErro, c.iLotesErro},
-        {lblConfirmacaoRecebida, c.iConfirmacaoRecebida},
-        {lblConfirmacaoErro, c.iConfirmacaoErro},
-        {lblMDFeAutorizada, c.iMDFeAutorizada},
-        {lblMDFeErro, c.iMDFeErro},
-        {lblMDFeCanceladas, c.iMDFeCancelada},
-        {lblMDFeEncerradas, c.iMDFeEncerrada},
-        {lblConsultasMDFe, c.iConsultasMDFe},
-        {lblConsultasComErro, c.iConsultasMDFeErro},
-    };
-    for (const auto& [label, value] : order) label->setText(Q(platform::FormatThousands(value)));
+    for (size_t i = 0; i < std::size(kCounterRows); ++i)
+        counterLabels_[i]->setText(Q(platform::FormatThousands(c.*kCounterRows[i].value)));
 }
 
 void TfrmPrincipal::ShowVersion(const std::string& text) {
@@ -386,7 +385,7 @@ void TfrmPrincipal::ShowStatus(const std::string& line) {
 
 QString TfrmPrincipal::TrayTip() const {
     const QString status = lblSituacao->text();
-    return status.isEmpty() ? QString(kTitulo) : QString(kTitulo) + "\n" + status;
+    return status.isEmpty() ? QString(kTitle) : QString(kTitle) + "\n" + status;
 }
 
 void TfrmPrincipal::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {

@@ -3,6 +3,7 @@
 // line, the three buttons, the tray icon with its menu and the 5000 ms timer. It owns the
 // engine (Monitor) for the whole run and is the engine's UserInterface; every
 // button, menu item and tick runs its engine handler through RunHandler.
+#include <array>
 #include <memory>
 #include <QPointer>
 #include <QWidget>
@@ -69,28 +70,15 @@ private:
     // The tray icon's tip: the title, and the status line below it.
     QString TrayTip() const;
     QWidget* BuildPage(const QFont& rowFont);
-    struct CounterRow {
-        const char* caption;
-        const char* name;   // object name of the value label
-        QLabel** field;
-    };
-    QWidget* BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption,
-                               std::initializer_list<CounterRow> rows);
+    // The group of the counters [first, first + count) of the window's table.
+    QWidget* BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption, size_t first,
+                               size_t count);
 
     QTabWidget* PageControl1 = nullptr;
     QLabel* lblVersao = nullptr;
-    QLabel* lblLotesProcessados = nullptr;
-    QLabel* lblPedidosGerados = nullptr;
-    QLabel* lblConfirmacaoRecebida = nullptr;
-    QLabel* lblMDFeAutorizada = nullptr;
-    QLabel* lblMDFeCanceladas = nullptr;
-    QLabel* lblMDFeEncerradas = nullptr;
-    QLabel* lblConsultasMDFe = nullptr;
-    QLabel* lblSolicitacaoInconsistente = nullptr;
-    QLabel* lblLotesErro = nullptr;
-    QLabel* lblConfirmacaoErro = nullptr;
-    QLabel* lblMDFeErro = nullptr;
-    QLabel* lblConsultasComErro = nullptr;
+    // The value labels of the twelve counters (lblLotesProcessados to
+    // lblConsultasComErro), in the order of the counter table in the source.
+    std::array<QLabel*, 12> counterLabels_{};
     QLabel* Label10 = nullptr;
     QLabel* lblNomeArquivo = nullptr;
     QLabel* lblSituacao = nullptr;

@@ -6,7 +6,7 @@
 
 namespace velmora::app {
 
-QTranslator* CarregaTraducoes(QCoreApplication& application, const QLocale& locale) {
+QTranslator* LoadQtTranslations(QCoreApplication& application, const QLocale& locale) {
     if (locale.language() != QLocale::Portuguese || locale.territory() != QLocale::Brazil) return nullptr;
     auto* translator = new QTranslator(&application);
     if (!translator->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||

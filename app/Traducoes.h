@@ -14,6 +14,6 @@ namespace velmora::app {
 // it); "Yes" / "No" then read "Sim" / "Não". Returns the installed translator,
 // or nullptr for another locale or when the file is not there (the texts
 // then stay in English; nothing else changes).
-QTranslator* CarregaTraducoes(QCoreApplication& application, const QLocale& locale = QLocale());
+QTranslator* LoadQtTranslations(QCoreApplication& application, const QLocale& locale = QLocale());
 
 }   // namespace velmora::app

@@ -14,14 +14,14 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // Before any window: the standard buttons read "Sim" / "Não" for a
     // Brazilian user.
-    velmora::app::CarregaTraducoes(application);
+    velmora::app::LoadQtTranslations(application);
     // The window is put away, never closed; the program ends through the
     // engine (CloseAndQuit) only.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(velmora::kTitulo);
+    QApplication::setApplicationName(velmora::kTitle);
     QApplication::setWindowIcon(velmora::app::ApplicationIcon());
 
-    velmora::app::SingleInstance instance(velmora::kTitulo);
+    velmora::app::SingleInstance instance(velmora::kTitle);
     if (!instance.Acquire()) {
         // Nothing of this instance exists yet: no window, no tray icon, no
         // session. The title's lower-case "s" is how users have always seen it.

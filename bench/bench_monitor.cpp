@@ -275,8 +275,8 @@ struct Bancada {
         m.ConectaBanco(local);
         CriaPastas(raiz, kCnpj);
     }
-    std::string Retorno() const { return MontaCaminho(3, raiz, kCnpj); }
-    std::string Ok() const { return MontaCaminho(12, raiz, kCnpj); }
+    std::string Retorno() const { return MontaCaminho(FolderKind::Retorno, raiz, kCnpj); }
+    std::string Ok() const { return MontaCaminho(FolderKind::RetornoOK, raiz, kCnpj); }
 
     // N closing results, records present, in the return folder.
     void Drop(int n) const {
@@ -305,7 +305,7 @@ struct Bancada {
     // The authorised documents of the N MDF-e, where the printing step
     // looks for them (this month's folder).
     void DropAutorizados(int n) const {
-        const std::string pasta = Nativo(MontaCaminho(9, raiz, kCnpj) + AnoMes() + "\\");
+        const std::string pasta = Nativo(MontaCaminho(FolderKind::Autorizados, raiz, kCnpj) + AnoMes() + "\\");
         fs::create_directories(pasta);
         for (int i = 1; i <= n; ++i)
             std::ofstream(pasta + tx::NomeProcMDFe(Chave(i)), std::ios::binary) << tx::ProcMDFe(Chave(i), Protocolo(i));
@@ -364,7 +364,7 @@ struct Bancada {
         db::Query pesquisa(sessao.connection, "qryPesquisa", &sessao.transaction);
         db::Query update(sessao.connection, "qryUpdate", &sessao.transaction);
         const std::string anoMes = AnoMes();
-        const std::string autorizados = MontaCaminho(9, raiz, kCnpj);
+        const std::string autorizados = MontaCaminho(FolderKind::Autorizados, raiz, kCnpj);
         int iniciados = 0;
         auto start = std::chrono::steady_clock::now();
         for (int i = 1; i <= n; ++i) {
@@ -514,7 +514,7 @@ int Processing(const std::string& folder, int n, int rounds, int idade) {
     std::vector<double> monitor, floor, monitorCpu, floorCpu;
     auto round = [&](bool monitorTurn) {
         b.DropProcessamento(n, std::chrono::seconds(idade));
-        const int32_t autorizadas = b.m.contadores().iMDFeAutorizada;
+        const int32_t autorizadas = b.m.counters().iMDFeAutorizada;
         double cpu = ProcessCpuSeconds();
         double t = monitorTurn ? b.Pass() : b.FloorProcessamento(n);
         cpu = ProcessCpuSeconds() - cpu;
@@ -522,7 +522,7 @@ int Processing(const std::string& folder, int n, int rounds, int idade) {
         if (platform::ListFiles(b.Ok(), "*").size() != static_cast<size_t>(n))
             throw std::runtime_error("the drain did not file every result");
         b.EmptyOk();
-        if (b.m.contadores().iMDFeAutorizada - autorizadas != (monitorTurn ? n : 0))
+        if (b.m.counters().iMDFeAutorizada - autorizadas != (monitorTurn ? n : 0))
             throw std::runtime_error("the monitor did not count every authorisation");
         return std::make_pair(t, cpu);
     };

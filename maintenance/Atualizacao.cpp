@@ -58,27 +58,27 @@ struct SlistFree {
 // A transfer on a multi handle of its own, so that the window's messages can
 // be dispatched between two waits on the network (never from inside one of
 // curl's callbacks, through which an exception must not pass).
-class Transferencia {
+class Transfer {
 public:
-    explicit Transferencia(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
+    explicit Transfer(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
         if (multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK) added_ = true;
     }
-    ~Transferencia() {
+    ~Transfer() {
         if (added_) curl_multi_remove_handle(multi_, easy_);
         if (multi_) curl_multi_cleanup(multi_);
     }
-    Transferencia(const Transferencia&) = delete;
-    Transferencia& operator=(const Transferencia&) = delete;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
-    // Runs the transfer to its end; `bombeia` runs about ten times a second
+    // Runs the transfer to its end; `pump` runs about ten times a second
     // meanwhile, and what it throws abandons the transfer.
-    CURLcode Executa(const Bombeia& bombeia) {
+    CURLcode Run(const MessagePump& pump) {
         if (!added_) return CURLE_OUT_OF_MEMORY;
         for (;;) {
             int running = 0;
             if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_RECV_ERROR;
             if (running == 0) break;
-            if (bombeia) bombeia();
+            if (pump) pump();
             if (curl_multi_poll(multi_, nullptr, 0, 100, nullptr) != CURLM_OK) return CURLE_RECV_ERROR;
         }
         int left = 0;
@@ -100,11 +100,11 @@ constexpr size_t kCabecalhoGuardado = 64 * 1024;
 struct Download {
     CURL* curl;
     platform::NewFile& file;
-    std::uint64_t limite;
-    std::uint64_t recebidos = 0;
-    std::string inicio{};   // the body's first kCabecalhoGuardado bytes
-    std::string recusa{};   // why the body was refused while it came
-    std::string falha{};    // why it could not be written
+    std::uint64_t limit;
+    std::uint64_t received = 0;
+    std::string head{};      // the body's first kCabecalhoGuardado bytes
+    std::string refusal{};   // why the body was refused while it came
+    std::string failure{};   // why it could not be written
 };
 
 std::string TamanhoMaximo(std::uint64_t limite) { return "maior que " + std::to_string(limite) + " bytes"; }
@@ -115,27 +115,27 @@ std::string TamanhoMaximo(std::uint64_t limite) { return "maior que " + std::to_
 size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
     auto* download = static_cast<Download*>(userData);
     const size_t bytes = size * count;
-    if (download->recebidos == 0) {
+    if (download->received == 0) {
         long status = 0;
         curl_easy_getinfo(download->curl, CURLINFO_RESPONSE_CODE, &status);
         if (status != 200) {
-            download->recusa = "status HTTP " + std::to_string(status);
+            download->refusal = "status HTTP " + std::to_string(status);
             return 0;   // aborts with CURLE_WRITE_ERROR
         }
     }
-    if (download->recebidos + bytes > download->limite) {
-        download->recusa = TamanhoMaximo(download->limite);
+    if (download->received + bytes > download->limit) {
+        download->refusal = TamanhoMaximo(download->limit);
         return 0;
     }
     try {
         download->file.Write(data, bytes);
     } catch (const Error& e) {
-        download->falha = e.Message();
+        download->failure = e.Message();
         return 0;
     }
-    download->recebidos += bytes;
-    if (download->inicio.size() < kCabecalhoGuardado)
-        download->inicio.append(data, std::min(bytes, kCabecalhoGuardado - download->inicio.size()));
+    download->received += bytes;
+    if (download->head.size() < kCabecalhoGuardado)
+        download->head.append(data, std::min(bytes, kCabecalhoGuardado - download->head.size()));
     return bytes;
 }
 
@@ -205,11 +205,10 @@ void InitCurlOnce() {
 
 void SetDownloadLimits(const DownloadLimits& limits) { downloadLimits = limits; }
 
-EstadoAtualizacao PreparaAtualizacao(const std::string& databaseName, const std::string& serverIniPath) {
-    (void)databaseName;   // handed over with the path, but nothing here needs it
+UpdateState PreparaAtualizacao(const std::string& /*databaseName*/, const std::string& serverIniPath) {
     const std::string executavel = platform::ExecutablePath();
-    EstadoAtualizacao estado;
-    estado.programa = platform::FileNameOf(executavel);
+    UpdateState estado;
+    estado.program = platform::FileNameOf(executavel);
 
     // The update folder is a sibling of the folder that holds the server's
     // configuration file. The last character is never looked at, so a path
@@ -221,86 +220,85 @@ EstadoAtualizacao PreparaAtualizacao(const std::string& databaseName, const std:
             ultima = i + 1;
         }
     }
-    estado.pastaAtualizacao = serverIniPath.substr(0, penultima) + "Update";
+    estado.updateFolder = serverIniPath.substr(0, penultima) + "Update";
 
-    estado.pastaPrograma = platform::FolderOf(executavel);
-    estado.pastaAtualizacaoCodificada = Codifica(estado.pastaAtualizacao);
-    estado.pastaProgramaCodificada = Codifica(estado.pastaPrograma);
+    estado.programFolder = platform::FolderOf(executavel);
+    estado.encodedUpdateFolder = Codifica(estado.updateFolder);
+    estado.encodedProgramFolder = Codifica(estado.programFolder);
     return estado;
 }
 
-VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo) {
-    const EstadoAtualizacao& estado = servicos.EstadoDaAtualizacao();
+VersaoBanco VerificaAtualizacao(UpdateServices& servicos, int modo) {
+    const UpdateState& estado = servicos.RecordedUpdate();
     VersaoBanco versao;
-    const std::string atualizador = estado.pastaAtualizacao + "\\" + kAtualizador;
+    const std::string atualizador = estado.updateFolder + "\\" + kAtualizador;
 
     // A developer debugging the program keeps it from being replaced under him.
-    if (platform::FileExists(estado.pastaPrograma + "\\" + kMarcadorDebug)) {
-        servicos.Mensagem(kAvisoDoSistema,
-                          "O aplicativo " + estado.programa + " não será atualizado. A pasta " + estado.pastaPrograma +
-                              " está com o arquivo " + kMarcadorDebug,
-                          Icon::Warning);
+    if (platform::FileExists(estado.programFolder + "\\" + kMarcadorDebug)) {
+        servicos.ShowMessage(kAvisoDoSistema,
+                             "O aplicativo " + estado.program + " não será atualizado. A pasta " +
+                                 estado.programFolder + " está com o arquivo " + kMarcadorDebug,
+                             Icon::Warning);
         platform::journal::Write("atualização: bloqueada por " + std::string(kMarcadorDebug));
         return versao;
     }
 
-    if (!platform::FolderExists(estado.pastaAtualizacao)) platform::CreateFolder(estado.pastaAtualizacao);
+    if (!platform::FolderExists(estado.updateFolder)) platform::CreateFolder(estado.updateFolder);
 
     // May put the updater into the update folder (copied from the master
     // folder), which then spares the download.
     VerificaPrimeiraExecucao(estado);
 
-    if (!platform::FileExists(atualizador) && !BaixaAtualizador(estado.pastaAtualizacao, [&] { servicos.Pump(); })) {
+    if (!platform::FileExists(atualizador) && !DownloadUpdater(estado.updateFolder, [&] { servicos.Pump(); })) {
         platform::journal::Write("atualização: não foi possível baixar " + std::string(kAtualizador));
-        servicos.Mensagem(kAvisoDoSistema,
-                          "Não foi possível baixar o aplicativo para atualização inicial do seu sistema. "
-                          "Tente novamente mais tarde ou entre em contato com o suporte técnico da velmora.",
-                          Icon::None);
-        servicos.EncerraPrograma();
+        servicos.ShowMessage(kAvisoDoSistema,
+                             "Não foi possível baixar o aplicativo para atualização inicial do seu sistema. "
+                             "Tente novamente mais tarde ou entre em contato com o suporte técnico da velmora.",
+                             Icon::None);
+        servicos.EndProgram();
     }
 
-    versao = VerificaVersaoBanco(servicos.Conexao());
+    versao = VerificaVersaoBanco(servicos.Connection());
 
     if (modo != 1) return versao;
 
-    const std::string copia = estado.pastaAtualizacao + "\\" + estado.programa;
+    const std::string copia = estado.updateFolder + "\\" + estado.program;
     if (!platform::FileExists(copia)) {
-        servicos.Mensagem(kAvisoDoSistema,
-                          "Falha na atualização do aplicativo. Não foi encontrado o arquivo " + estado.programa +
-                              " na pasta " + estado.pastaAtualizacao + kFinalizado,
-                          Icon::Warning);
-        servicos.EncerraPrograma();
+        servicos.ShowMessage(kAvisoDoSistema,
+                             "Falha na atualização do aplicativo. Não foi encontrado o arquivo " + estado.program +
+                                 " na pasta " + estado.updateFolder + kFinalizado,
+                             Icon::Warning);
+        servicos.EndProgram();
     }
 
     // Any difference counts, an older copy too: the update folder holds the
     // version the installation is meant to run.
-    const std::string programa = estado.pastaPrograma + "\\" + estado.programa;
+    const std::string programa = estado.programFolder + "\\" + estado.program;
     if (platform::LastWriteTime(programa) == platform::LastWriteTime(copia)) {
         platform::journal::Write("atualização: programa em dia");
         return versao;
     }
 
     if (!platform::FileExists(atualizador)) {
-        servicos.Mensagem(kAvisoDoSistema,
-                          std::string("Falha na atualização do aplicativo. Não foi encontrado o arquivo ") +
-                              kAtualizador + " na pasta " + estado.pastaAtualizacao + kFinalizado,
-                          Icon::Warning);
-        servicos.EncerraPrograma();
+        servicos.ShowMessage(kAvisoDoSistema,
+                             std::string("Falha na atualização do aplicativo. Não foi encontrado o arquivo ") +
+                                 kAtualizador + " na pasta " + estado.updateFolder + kFinalizado,
+                             Icon::Warning);
+        servicos.EndProgram();
     }
 
-    servicos.MostraMensagem("AVISO: Existe uma nova versão do aplicativo " + NomeSemExtensao(estado.programa) +
+    servicos.MostraMensagem("AVISO: Existe uma nova versão do aplicativo " + NomeSemExtensao(estado.program) +
                                 ". A atualização será feita automaticamente. Aguarde...",
                             false, true);
 
-    const int atualizadorIniciado = platform::StartProgram(atualizador,
-                                                           "@F1 @M" + estado.pastaAtualizacaoCodificada + " @E" +
-                                                               estado.pastaProgramaCodificada + " @A" + estado.programa,
-                                                           "");
+    const int atualizadorIniciado = platform::StartProgram(
+        atualizador,
+        "@F1 @M" + estado.encodedUpdateFolder + " @E" + estado.encodedProgramFolder + " @A" + estado.program, "");
     if (atualizadorIniciado < 0) {
         // Ending now would leave the workstation without a monitor at every
         // start until someone mends the updater: the current version goes on.
         platform::journal::Write("atualização: não foi possível iniciar " + atualizador + "; segue a versão atual");
-        servicos.MostraSituacao(std::string("Atualização pendente: não foi possível iniciar ") + kAtualizador);
+        servicos.ShowStatus(std::string("Atualização pendente: não foi possível iniciar ") + kAtualizador);
         return versao;
     }
     platform::journal::Write("fim: entregue ao atualizador " + atualizador);
@@ -310,14 +308,14 @@ VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo) {
     std::_Exit(0);
 }
 
-bool BaixaAtualizador(const std::string& pastaAtualizacao, const Bombeia& bombeia) {
+bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump) {
     static std::atomic<int> baixados{0};
-    const std::string atualizador = pastaAtualizacao + "\\" + kAtualizador;
-    const std::string baixando = pastaAtualizacao + "\\" + kAtualizadorBaixando + "." + platform::ProcessTag() + "." +
-                                 std::to_string(++baixados);
+    const std::string atualizador = updateFolder + "\\" + kAtualizador;
+    const std::string baixando =
+        updateFolder + "\\" + kAtualizadorBaixando + "." + platform::ProcessTag() + "." + std::to_string(++baixados);
     // A failed download removes its own file; one that went through is ours
     // until the rename takes it.
-    const bool baixado = BaixaArquivo(EnderecoSite() + kCaminhoAtualizador, baixando, bombeia);
+    const bool baixado = BaixaArquivo(EnderecoSite() + kCaminhoAtualizador, baixando, pump);
     // Put in place only when no other workstation was quicker; a copy that
     // is already there is kept, ours goes.
     if (baixado) {
@@ -328,7 +326,7 @@ bool BaixaAtualizador(const std::string& pastaAtualizacao, const Bombeia& bombei
     return baixado || platform::FileExists(atualizador);
 }
 
-bool BaixaArquivo(const std::string& url, const std::string& destino, const Bombeia& bombeia) {
+bool BaixaArquivo(const std::string& url, const std::string& destino, const MessagePump& pump) {
     InitCurlOnce();
 
     // Before anything is sent: a name that is taken is an error of its own.
@@ -379,19 +377,19 @@ bool BaixaArquivo(const std::string& url, const std::string& destino, const Bomb
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
 
-    const CURLcode result = Transferencia(c).Executa(bombeia);
+    const CURLcode result = Transfer(c).Run(pump);
     const std::string detalhe = *erro ? erro : curl_easy_strerror(result);
     curl_off_t anunciados = -1;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciados);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     const auto incompleta = [&] {
-        return "resposta incompleta (" + std::to_string(download.recebidos) + " de " + std::to_string(anunciados) +
+        return "resposta incompleta (" + std::to_string(download.received) + " de " + std::to_string(anunciados) +
                " bytes anunciados)";
     };
 
-    if (!download.recusa.empty()) Recusa(download.recusa);
-    else if (!download.falha.empty()) Falha(download.falha);
+    if (!download.refusal.empty()) Recusa(download.refusal);
+    else if (!download.failure.empty()) Falha(download.failure);
     else if (result == CURLE_PEER_FAILED_VERIFICATION)
         Recusa("certificado do servidor não verificado (" + detalhe + ")");
     else if (result == CURLE_OPERATION_TIMEDOUT) Recusa("tempo esgotado (" + detalhe + ")");
@@ -399,9 +397,9 @@ bool BaixaArquivo(const std::string& url, const std::string& destino, const Bomb
     else if (result == CURLE_PARTIAL_FILE && anunciados >= 0) Recusa(incompleta());
     else if (result != CURLE_OK) Falha(detalhe);
     else if (status != 200) Recusa("status HTTP " + std::to_string(status));
-    else if (anunciados >= 0 && static_cast<std::uint64_t>(anunciados) != download.recebidos) Recusa(incompleta());
-    else if (download.recebidos == 0) Recusa("resposta vazia");
-    else if (std::string why = NaoEhProgramaWindows(download.inicio, download.recebidos); !why.empty()) Recusa(why);
+    else if (anunciados >= 0 && static_cast<std::uint64_t>(anunciados) != download.received) Recusa(incompleta());
+    else if (download.received == 0) Recusa("resposta vazia");
+    else if (std::string why = NaoEhProgramaWindows(download.head, download.received); !why.empty()) Recusa(why);
     else {
         try {
             file.Sync();

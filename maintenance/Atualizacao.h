@@ -11,19 +11,20 @@
 namespace velmora {
 
 // The program file name, program folder and update folder (derived from the
-// server configuration file's path).
-EstadoAtualizacao PreparaAtualizacao(const std::string& databaseName, const std::string& serverIniPath);
+// server configuration file's path). The session hands its database name
+// over too, as the ERP's programs do; the monitor has no use for it.
+UpdateState PreparaAtualizacao(const std::string& databaseName, const std::string& serverIniPath);
 
-// Mode 1 runs the whole check; may end the program (EncerraPrograma) or hand
+// Mode 1 runs the whole check; may end the program (EndProgram) or hand
 // over to the updater (the process exits at once). An updater that cannot be
 // started is reported and the current version goes on. Returns the version
 // bookkeeping's values (empty when it did not run).
-VersaoBanco VerificaAtualizacao(ServicosAtualizacao& servicos, int modo);
+VersaoBanco VerificaAtualizacao(UpdateServices& servicos, int modo);
 
 // Dispatches the window's messages while a download waits on the network;
 // may throw (the end of the program chosen meanwhile), which abandons the
 // download and goes on up to the caller.
-using Bombeia = std::function<void()>;
+using MessagePump = std::function<void()>;
 
 // Downloads the updater into the shared update folder. Several workstations
 // may start together: each downloads under a name of its own and puts its
@@ -32,7 +33,7 @@ using Bombeia = std::function<void()>;
 // the updater's name. True when the download went through or another
 // workstation's copy is in place; nothing of a failed download is left
 // behind.
-bool BaixaAtualizador(const std::string& pastaAtualizacao, const Bombeia& bombeia = {});
+bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump = {});
 
 // One GET of `url` into `destino`, a new file (anything already under that
 // name, a link included, makes the creation fail, which throws
@@ -42,7 +43,7 @@ bool BaixaAtualizador(const std::string& pastaAtualizacao, const Bombeia& bombei
 // the journal says why, and the file is removed. Redirections are not
 // followed. Over https the server's certificate and host name must check out
 // against the system's certificate authorities.
-bool BaixaArquivo(const std::string& url, const std::string& destino, const Bombeia& bombeia = {});
+bool BaixaArquivo(const std::string& url, const std::string& destino, const MessagePump& pump = {});
 
 // How long a download may take and how big it may be. Start-up waits on the
 // download, so a server that accepts the connection and then says nothing,

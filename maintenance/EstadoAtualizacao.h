@@ -4,12 +4,12 @@
 
 namespace velmora {
 
-struct EstadoAtualizacao {
-    std::string programa;                     // file name of the running program
-    std::string pastaPrograma;                // its folder, no trailing "\"
-    std::string pastaAtualizacao;             // the update folder, no trailing "\"
-    std::string pastaAtualizacaoCodificada;   // blanks as "§"
-    std::string pastaProgramaCodificada;
+struct UpdateState {
+    std::string program;               // file name of the running program
+    std::string programFolder;         // its folder, no trailing "\"
+    std::string updateFolder;          // the update folder, no trailing "\"
+    std::string encodedUpdateFolder;   // blanks as "§"
+    std::string encodedProgramFolder;
 };
 
 }   // namespace velmora

@@ -54,21 +54,20 @@ std::string WithSeparator(std::string folder) {
 
 }   // namespace
 
-std::string ArquivoMarcador(const EstadoAtualizacao& estado) {
-    return estado.pastaPrograma + "\\Exec-" + ReplaceAll(estado.programa, ".exe", ".ini");
+std::string MarkerFile(const UpdateState& estado) {
+    return estado.programFolder + "\\Exec-" + ReplaceAll(estado.program, ".exe", ".ini");
 }
 
-std::string ArquivoSobra(const EstadoAtualizacao& estado) { return estado.pastaPrograma + "\\Exec-" + estado.programa; }
+std::string LeftoverFile(const UpdateState& estado) { return estado.programFolder + "\\Exec-" + estado.program; }
 
-void VerificaPrimeiraExecucao(const EstadoAtualizacao& estado) {
-    const std::string marcador = ArquivoMarcador(estado);
-    const std::string sobra = ArquivoSobra(estado);
+void VerificaPrimeiraExecucao(const UpdateState& estado) {
+    const std::string marcador = MarkerFile(estado);
+    const std::string sobra = LeftoverFile(estado);
     if (platform::FileExists(marcador)) {
         CriaAtalho(estado);
         platform::DeleteFile(sobra);
         // Only the ERP's main programs keep the shared update folder filled.
-        if (estado.programa == "velmoraEmpresa.exe" || estado.programa == "velmoraEmpresa4.exe")
-            CopiaExecutaveis(estado);
+        if (estado.program == "velmoraEmpresa.exe" || estado.program == "velmoraEmpresa4.exe") CopiaExecutaveis(estado);
         platform::DeleteFile(marcador);
     }
     platform::DeleteFile(sobra);
@@ -89,10 +88,10 @@ std::string DesktopExecValue(const std::string& program) {
     return EscapeValue(quoted);
 }
 
-void CriaAtalho(const EstadoAtualizacao& estado) {
-    const std::string descricao = Descricao(estado.programa);
+void CriaAtalho(const UpdateState& estado) {
+    const std::string descricao = Descricao(estado.program);
     const std::string atalho = PastaAreaTrabalho() + "Novo " + descricao + ".desktop";
-    const std::string alvo = platform::ToNative(estado.pastaPrograma + "\\" + estado.programa);
+    const std::string alvo = platform::ToNative(estado.programFolder + "\\" + estado.program);
 
     std::error_code ignored;
     std::filesystem::remove(atalho, ignored);   // replaced, even when it was read-only
@@ -122,12 +121,12 @@ std::string PastaAreaTrabalho() {
     return WithSeparator(platform::HomeFolder()) + "Desktop/";
 }
 
-void CopiaExecutaveis(const EstadoAtualizacao& estado) {
-    const std::string mestre = platform::ReadProfileString(ArquivoMarcador(estado), "configuracao", "pastamestre", "");
+void CopiaExecutaveis(const UpdateState& estado) {
+    const std::string mestre = platform::ReadProfileString(MarkerFile(estado), "configuracao", "pastamestre", "");
     // Without a master folder the mask would be "\*.exe", the root of the
     // drive: nothing there is meant for the update folder.
     if (mestre.empty()) return;
-    const std::string destino = ReplaceAll(estado.pastaAtualizacaoCodificada, "§", " ");
+    const std::string destino = ReplaceAll(estado.encodedUpdateFolder, "§", " ");
 
     std::vector<std::string> executaveis;
     try {

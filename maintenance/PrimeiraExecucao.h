@@ -9,12 +9,12 @@
 namespace velmora {
 
 // Runs once per start, from the update check, after the update folder exists.
-void VerificaPrimeiraExecucao(const EstadoAtualizacao& estado);
+void VerificaPrimeiraExecucao(const UpdateState& estado);
 
 // Writes "Novo <program name without its last four characters>.desktop" into
 // the desktop folder, replacing one that is there. A failed write is passed
 // over.
-void CriaAtalho(const EstadoAtualizacao& estado);
+void CriaAtalho(const UpdateState& estado);
 
 // The user's desktop folder (xdg-user-dir DESKTOP, else ~/Desktop), ending in
 // a separator.
@@ -23,11 +23,11 @@ std::string PastaAreaTrabalho();
 // Copies every *.exe of the master folder named in the marker file (section
 // "configuracao", key "pastamestre") into the update folder, leaving the ones
 // already there alone.
-void CopiaExecutaveis(const EstadoAtualizacao& estado);
+void CopiaExecutaveis(const UpdateState& estado);
 
 // The marker file and the installer's leftover, in the program folder.
-std::string ArquivoMarcador(const EstadoAtualizacao& estado);
-std::string ArquivoSobra(const EstadoAtualizacao& estado);
+std::string MarkerFile(const UpdateState& estado);
+std::string LeftoverFile(const UpdateState& estado);
 
 // The Exec value of a desktop entry that starts `program` with no arguments:
 // quoted and escaped the way freedesktop.org desktop entries require.

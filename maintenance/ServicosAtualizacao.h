@@ -10,28 +10,28 @@
 
 namespace velmora {
 
-class ServicosAtualizacao {
+class UpdateServices {
 public:
     // The one session: the version bookkeeping runs in it.
-    virtual db::Connection& Conexao() = 0;
+    virtual db::Connection& Connection() = 0;
     // The program and folders recorded when the session opened.
-    virtual const EstadoAtualizacao& EstadoDaAtualizacao() const = 0;
+    virtual const UpdateState& RecordedUpdate() const = 0;
     // A modal message box with an OK button.
-    virtual void Mensagem(const std::string& titulo, const std::string& texto, Icon icone) = 0;
-    // The generic notice window; with `fechaSozinha` it closes after 5 s.
-    virtual void MostraMensagem(const std::string& texto, bool confirma, bool fechaSozinha) = 0;
+    virtual void ShowMessage(const std::string& title, const std::string& text, Icon icon) = 0;
+    // The generic notice window; with `autoClose` it closes after 5 s.
+    virtual void MostraMensagem(const std::string& text, bool confirm, bool autoClose) = 0;
     // Dispatches the waiting window messages; leaves with ProgramEnd when one
     // of them ended the program.
     virtual void Pump() = 0;
     // One line on the window's state line (and the tray tip) for what the
     // user should know while the monitor goes on; a stop of the passes is
     // shown before it.
-    virtual void MostraSituacao(const std::string& linha) = 0;
+    virtual void ShowStatus(const std::string& line) = 0;
     // Ends the program: nothing more of the current handler runs.
-    [[noreturn]] virtual void EncerraPrograma() = 0;
+    [[noreturn]] virtual void EndProgram() = 0;
 
 protected:
-    ~ServicosAtualizacao() = default;
+    ~UpdateServices() = default;
 };
 
 }   // namespace velmora

@@ -15,18 +15,18 @@ namespace velmora {
 void Monitor::ProcessaEmpresas() {
     // Cycles never nest, never start under one of the engine's message
     // boxes, and never once the end of the program is decided.
-    if (CicloEmAndamento() || caixasAbertas_ > 0 || ending_) return;
-    EmCurso ciclo(cycleDepth_);
-    avisosDoCiclo_.clear();
+    if (CycleRunning() || openBoxes_ > 0 || ending_) return;
+    InProgress cycle(cycleDepth_);
+    cycleNotices_.clear();
     Pump();
     std::string cnpj;
     try {
-        const std::string raiz = LeCaminhoRaizMDFe(*conexao_);
-        if (raiz != raizRegistrada_) {
-            raizRegistrada_ = raiz;
-            platform::journal::Write("pasta raiz de troca: " + raiz);
+        const std::string root = LeCaminhoRaizMDFe(*connection_);
+        if (root != loggedRoot_) {
+            loggedRoot_ = root;
+            platform::journal::Write("pasta raiz de troca: " + root);
         }
-        db::Query qryEmpresa(*conexao_, "qryEmpresa");
+        db::Query qryEmpresa(*connection_, "qryEmpresa");
         std::string sql = " select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = ";
         sql += "'S'";
         sql += " and pe.no_cnpj_cpf is not null";
@@ -41,55 +41,55 @@ void Monitor::ProcessaEmpresas() {
             // Errors of the session end the cycle, as they would end every
             // company's pass alike.
             try {
-                CriaPastas(raiz, cnpj);
-                ProcessaPastaRetorno(raiz, cnpj);
+                CriaPastas(root, cnpj);
+                ProcessaPastaRetorno(root, cnpj);
             } catch (const db::ConnectionLost&) {
                 throw;
             } catch (const SilentAbort&) {
-                ParadaDaEmpresa("documento autorizado não encontrado para impressão", cnpj);
+                StopCompany("documento autorizado não encontrado para impressão", cnpj);
             } catch (const Error& e) {
-                ParadaDaEmpresa(e.what(), cnpj);
+                StopCompany(e.what(), cnpj);
             }
             MostraArquivo("");
         }
     } catch (const std::exception& e) {
-        MarcaParada(e.what(), cnpj);
+        MarkStop(e.what(), cnpj);
         throw;
     }
-    MostraAvisosDoCiclo();
+    ShowCycleNotices();
     ui_.SetTimerEnabled(true);
 }
 
-void Monitor::ProcessaPastaRetorno(const std::string& raiz, const std::string& cnpj) {
+void Monitor::ProcessaPastaRetorno(const std::string& root, const std::string& cnpj) {
     Pump();
-    PassagemEmpresa passagem(*this, raiz, cnpj);
-    for (const Processador& processador : kProcessadores) Percorre(passagem, processador);
+    CompanyPass pass(*this, root, cnpj);
+    for (const Processor& processor : kProcessadores) Walk(pass, processor);
     AtualizaContadores();
 }
 
 bool ProcessoEmExecucao(const std::string& exeName) { return platform::IsProcessRunning(exeName); }
 
 bool Monitor::ServidorConectado() {
-    std::string pasta;
+    std::string folder;
     try {
-        pasta = PastaDadosServidor();
+        folder = PastaDadosServidor();
     } catch (const ConfiguracaoAusente& e) {
-        EncerraPrograma(kAvisoDoSistema, e.Message(), Icon::Error);
+        EndProgram(kAvisoDoSistema, e.Message(), Icon::Error);
     }
-    std::string marcador;
-    std::string arquivo = pasta + "Conectado.txt";
-    if (platform::FolderExists(pasta) && platform::FileExists(arquivo)) {
-        auto linha = platform::ReadFirstLineSharedRead(arquivo);
-        if (!linha) {
+    std::string marker;
+    std::string file = folder + "Conectado.txt";
+    if (platform::FolderExists(folder) && platform::FileExists(file)) {
+        auto line = platform::ReadFirstLineSharedRead(file);
+        if (!line) {
             // The server holds the marker open for writing right now; that is
             // no request to disconnect, so the monitor keeps running and looks
             // again at the next tick.
-            Mensagem(kAvisoDoSistema, "Não foi possível acessar a pasta Dados no Servidor.", Icon::Error);
+            ShowMessage(kAvisoDoSistema, "Não foi possível acessar a pasta Dados no Servidor.", Icon::Error);
             return true;
         }
-        marcador = platform::AnsiToUtf8(*linha);
+        marker = platform::AnsiToUtf8(*line);
     }
-    return marcador != "DESCONECTAR";
+    return marker != "DESCONECTAR";
 }
 
 }   // namespace velmora

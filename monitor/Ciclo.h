@@ -1,5 +1,7 @@
 #pragma once
-// The exit check that follows every tick.
+// The monitoring cycle itself is the engine's (Monitor::ProcessaEmpresas, in
+// Ciclo.cpp); what it needs besides is the exit check that follows every
+// tick: whether a program of the ERP still runs on this workstation.
 #include <string>
 
 namespace velmora {

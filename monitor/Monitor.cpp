@@ -16,7 +16,7 @@ namespace {
 // Closing the session on the way out: whatever it meets (a server that went
 // away, a last commit the server refuses), the program ends all the same and
 // the journal keeps what closing said.
-void FechaSessaoNoFim(Monitor& monitor) {
+void CloseSessionAtEnd(Monitor& monitor) {
     try {
         monitor.DesconectaBanco();
     } catch (const Error& e) {
@@ -54,8 +54,8 @@ void Monitor::RunHandler(const std::function<void()>& handler) {
         ending_ = true;
     } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
-        EmCurso caixa(caixasAbertas_);
-        ui_.MessageBox(kTitulo, TextoErroGenerico(e.what()), Icon::Error);
+        InProgress box(openBoxes_);
+        ui_.MessageBox(kTitle, GenericErrorText(e.what()), Icon::Error);
     }
     --handlerDepth_;
     // A handler dispatched from a pump inside another one only marks the
@@ -63,19 +63,19 @@ void Monitor::RunHandler(const std::function<void()>& handler) {
     if (ending_ && handlerDepth_ == 0 && !closed_) {
         if (exitPending_) {
             exitPending_ = false;
-            FechaSessaoNoFim(*this);
+            CloseSessionAtEnd(*this);
         }
         closed_ = true;
         ui_.CloseAndQuit();
     }
 }
 
-std::string Monitor::TextoErroGenerico(const std::string& message) {
+std::string Monitor::GenericErrorText(const std::string& message) {
     // A full stop is added unless the message already ends in one or in a
     // character that sorts before it (blanks, line ends, punctuation).
     if (message.empty()) return message;
     unsigned char last = static_cast<unsigned char>(message.back());
-    if (last <= 46) return message;
+    if (last <= '.') return message;
     return message + ".";
 }
 
@@ -83,22 +83,22 @@ void Monitor::FormCreate() {
     ZeraContadores();
     MostraVersao();
     AtualizaContadores();
-    Configuracao configuracao;
+    Configuracao configuration;
     try {
-        configuracao = LeConfiguracao();
+        configuration = LeConfiguracao();
     } catch (const ConfiguracaoAusente& e) {
-        EncerraPrograma(kAvisoDoSistema, e.Message(), Icon::Error);
+        EndProgram(kAvisoDoSistema, e.Message(), Icon::Error);
     }
-    locainiServidor_ = configuracao.locainiServidor;
-    ConectaBanco(configuracao.LocalBanco());
-    platform::journal::Write("início do monitor (" + textoVersao_ + "); banco " + conexao_->DatabaseName());
+    locainiServidor_ = configuration.locainiServidor;
+    ConectaBanco(configuration.LocalBanco());
+    platform::journal::Write("início do monitor (" + versionText_ + "); banco " + connection_->DatabaseName());
     // From here on the monitor keeps ticking whatever happens: a first cycle
     // or an update check that fails is shown in the error box, and the next
     // tick tries again. A monitor that never ticks would never notice that
     // the ERP ended, and would hold its workstation's single instance.
     try {
         ProcessaEmpresas();
-        versao_ = VerificaAtualizacao(*this, 1);
+        databaseVersion_ = VerificaAtualizacao(*this, 1);
     } catch (const std::exception& e) {
         platform::journal::Write(std::string("erro na partida: ") + e.what());
         ui_.SetTimerEnabled(true);
@@ -111,11 +111,11 @@ void Monitor::Timer1Timer() {
     // A tick that comes due while a cycle runs (dispatched by one of the
     // cycle's own pumps), or while one of the engine's message boxes is
     // open, is dropped: the next one comes five seconds later.
-    if (CicloEmAndamento() || caixasAbertas_ > 0 || !conexao_) return;
+    if (CycleRunning() || openBoxes_ > 0 || !connection_) return;
     // A stop is retried at every tick; the journal tells of the first retry
     // and counts the others when the passes go through again, so that a file
     // stuck over a weekend does not push the rest of the history out.
-    if (!parada_.empty() && tentativas_++ == 0)
+    if (!stopLine_.empty() && retries_++ == 0)
         platform::journal::Write("nova tentativa após a parada, e a cada tick até a passagem concluir");
     Pump();
     try {
@@ -124,20 +124,20 @@ void Monitor::Timer1Timer() {
         // The database is out of reach for good (the network request to the
         // host failed, reading from the connection failed, the statement is
         // no longer prepared): the program ends with the server's own text.
-        conexao_->Disconnect();
-        EncerraPrograma(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
+        connection_->Disconnect();
+        EndProgram(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
     } catch (const std::exception&) {
         // The session is closed; the next tick's first statement opens it
         // again, and the timer stays on so that the next tick comes.
-        conexao_->Disconnect();
+        connection_->Disconnect();
     }
     if (!(ProcessoEmExecucao("velmoraEmpresa.exe") || ProcessoEmExecucao("velmoraEmpresa4.exe"))) {
         platform::journal::Write("fim: nenhum programa do ERP em execução");
-        EncerraPrograma();
+        EndProgram();
     }
     if (!ServidorConectado()) {
         platform::journal::Write("fim: Conectado.txt pede DESCONECTAR");
-        EncerraPrograma();
+        EndProgram();
     }
 }
 
@@ -151,40 +151,40 @@ void Monitor::BitBtn3Click() {
     AtualizaContadores();
     // A press dispatched while a cycle runs only resets the counters: that
     // cycle goes on, and a second one must not start inside it.
-    if (CicloEmAndamento()) return;
+    if (CycleRunning()) return;
     ProcessaEmpresas();
 }
 
 void Monitor::Sair1Click() {
     platform::journal::Write("fim: &Sair");
     ui_.SetTimerEnabled(false);
-    if (CicloEmAndamento()) {
+    if (CycleRunning()) {
         // Chosen from a pump inside a running cycle: the cycle is abandoned
         // at that pump (between files, never inside one) and the session is
         // closed once it has unwound.
         exitPending_ = true;
-        EncerraPrograma();
+        EndProgram();
     }
     // Decided first: ticks dispatched below find the end already decided, and
     // nothing closing the session meets can keep the program from ending.
     ending_ = true;
-    FechaSessaoNoFim(*this);
+    CloseSessionAtEnd(*this);
     ui_.ProcessMessages();
-    EncerraPrograma();
+    EndProgram();
 }
 
 // ---------------------------------------------------------------- counters
 
 void Monitor::ZeraContadores() {
-    contadores_ = Contadores{};
+    counters_ = Contadores{};
     MostraArquivo("");
 }
 
-void Monitor::AtualizaContadores() { ui_.ShowCounters(contadores_); }
+void Monitor::AtualizaContadores() { ui_.ShowCounters(counters_); }
 
-void Monitor::MostraArquivo(const std::string& nomeArquivo) {
-    arquivoEmMaos_ = nomeArquivo;
-    ui_.ShowFileName(nomeArquivo);
+void Monitor::MostraArquivo(const std::string& name) {
+    fileInHand_ = name;
+    ui_.ShowFileName(name);
 }
 
 void Monitor::MostraVersao() {
@@ -195,56 +195,56 @@ void Monitor::MostraVersao() {
         size_t length = platform::Utf8Length(text);
         text = platform::Utf8Left(text, length >= 3 ? length - 3 : 0);
     }
-    textoVersao_ = "Versão: " + text;
-    ui_.ShowVersion(textoVersao_);
+    versionText_ = "Versão: " + text;
+    ui_.ShowVersion(versionText_);
 }
 
-void Monitor::MarcaParada(const std::string& erro, const std::string& cnpj) {
-    const std::string motivo = platform::Trim(erro.substr(0, erro.find('\n')));
-    const std::string parada = "Parado: " + motivo + (arquivoEmMaos_.empty() ? "" : " — " + arquivoEmMaos_);
+void Monitor::MarkStop(const std::string& error, const std::string& cnpj) {
+    const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
+    const std::string stop = "Parado: " + reason + (fileInHand_.empty() ? "" : " — " + fileInHand_);
     // The same stop met again at a retry is not news.
-    if (parada == parada_) return;
+    if (stop == stopLine_) return;
     platform::journal::Write("passagem interrompida: empresa " + cnpj + ", arquivo " +
-                             (arquivoEmMaos_.empty() ? "nenhum" : arquivoEmMaos_) + ": " + erro);
-    parada_ = parada;
-    tentativas_ = 0;
-    ui_.ShowStatus(parada_);
+                             (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);
+    stopLine_ = stop;
+    retries_ = 0;
+    ui_.ShowStatus(stopLine_);
 }
 
-void Monitor::ParadaDaEmpresa(const std::string& erro, const std::string& cnpj) {
-    const std::string motivo = platform::Trim(erro.substr(0, erro.find('\n')));
-    Registra("passagem interrompida: empresa " + cnpj + ", arquivo " +
-                 (arquivoEmMaos_.empty() ? "nenhum" : arquivoEmMaos_) + ": " + erro,
-             true);
-    avisosDoCiclo_.push_back("Parado: empresa " + cnpj + ": " + motivo +
-                             (arquivoEmMaos_.empty() ? "" : " — " + arquivoEmMaos_));
+void Monitor::StopCompany(const std::string& error, const std::string& cnpj) {
+    const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
+    Log("passagem interrompida: empresa " + cnpj + ", arquivo " + (fileInHand_.empty() ? "nenhum" : fileInHand_) +
+            ": " + error,
+        true);
+    cycleNotices_.push_back("Parado: empresa " + cnpj + ": " + reason +
+                            (fileInHand_.empty() ? "" : " — " + fileInHand_));
 }
 
-void Monitor::Deixa(const std::string& aviso) { avisosDoCiclo_.push_back(aviso); }
+void Monitor::ReportLeft(const std::string& notice) { cycleNotices_.push_back(notice); }
 
-void Monitor::MostraAvisosDoCiclo() {
-    if (avisosDoCiclo_.empty()) {
-        LimpaParada();
+void Monitor::ShowCycleNotices() {
+    if (cycleNotices_.empty()) {
+        ClearStop();
         return;
     }
-    std::string linha = avisosDoCiclo_.front();
-    if (avisosDoCiclo_.size() > 1) linha += " (+" + std::to_string(avisosDoCiclo_.size() - 1) + ")";
-    if (linha == parada_) return;
-    parada_ = linha;
-    ui_.ShowStatus(parada_);
+    std::string line = cycleNotices_.front();
+    if (cycleNotices_.size() > 1) line += " (+" + std::to_string(cycleNotices_.size() - 1) + ")";
+    if (line == stopLine_) return;
+    stopLine_ = line;
+    ui_.ShowStatus(stopLine_);
 }
 
-void Monitor::LimpaParada() {
-    if (parada_.empty()) return;
-    platform::journal::Write("passagem concluída de novo, após " + std::to_string(tentativas_) + " tentativa(s)");
-    parada_.clear();
-    tentativas_ = 0;
-    ui_.ShowStatus(situacao_);
+void Monitor::ClearStop() {
+    if (stopLine_.empty()) return;
+    platform::journal::Write("passagem concluída de novo, após " + std::to_string(retries_) + " tentativa(s)");
+    stopLine_.clear();
+    retries_ = 0;
+    ui_.ShowStatus(statusLine_);
 }
 
-void Monitor::MostraSituacao(const std::string& linha) {
-    situacao_ = linha;
-    if (parada_.empty()) ui_.ShowStatus(situacao_);
+void Monitor::ShowStatus(const std::string& line) {
+    statusLine_ = line;
+    if (stopLine_.empty()) ui_.ShowStatus(statusLine_);
 }
 
 // ---------------------------------------------------------------- services
@@ -258,58 +258,58 @@ void Monitor::Pump() {
     CheckEnd();
 }
 
-void Monitor::Mensagem(const std::string& title, const std::string& text, Icon icon) {
+void Monitor::ShowMessage(const std::string& title, const std::string& text, Icon icon) {
     {
-        EmCurso caixa(caixasAbertas_);
+        InProgress box(openBoxes_);
         ui_.MessageBox(title, text, icon);
     }
     CheckEnd();
 }
 
-bool Monitor::Pergunta(const std::string& text) {
+bool Monitor::AskYesNo(const std::string& text) {
     bool answer;
     {
-        EmCurso caixa(caixasAbertas_);
+        InProgress box(openBoxes_);
         answer = ui_.AskYesNo(text);
     }
     CheckEnd();
     return answer;
 }
 
-void Monitor::Aguarda(std::chrono::milliseconds duracao) {
-    ui_.Sleep(duracao);
+void Monitor::Wait(std::chrono::milliseconds duration) {
+    ui_.Sleep(duration);
     CheckEnd();
 }
 
-void Monitor::MostraMensagem(const std::string& texto, bool confirma, bool fechaSozinha) {
-    EmCurso caixa(caixasAbertas_);
-    ui_.MostraMensagem(texto, confirma, fechaSozinha);
+void Monitor::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
+    InProgress box(openBoxes_);
+    ui_.MostraMensagem(text, confirm, autoClose);
 }
 
-void Monitor::Registra(const std::string& linha, bool umaVez) {
-    if (umaVez) {
+void Monitor::Log(const std::string& line, bool once) {
+    if (once) {
         // Bounded: a run that meets very many files left behind forgets the
         // oldest and may tell of them again.
-        if (jaRegistradas_.size() > 10000) jaRegistradas_.clear();
-        if (!jaRegistradas_.insert(linha).second) return;
+        if (loggedOnce_.size() > 10000) loggedOnce_.clear();
+        if (!loggedOnce_.insert(line).second) return;
     }
-    platform::journal::Write(linha);
+    platform::journal::Write(line);
 }
 
-void Monitor::EncerraPrograma() {
+void Monitor::EndProgram() {
     ending_ = true;
     throw ProgramEnd();
 }
 
-void Monitor::EncerraPrograma(const std::string& title, const std::string& text, Icon icon) {
+void Monitor::EndProgram(const std::string& title, const std::string& text, Icon icon) {
     platform::journal::Write("fim: " + text);
     // Decided before the box opens: nothing starts while it waits for OK.
     ending_ = true;
     {
-        EmCurso caixa(caixasAbertas_);
+        InProgress box(openBoxes_);
         ui_.MessageBox(title, text, icon);
     }
-    Monitor::EncerraPrograma();
+    Monitor::EndProgram();
 }
 
 }   // namespace velmora

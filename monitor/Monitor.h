@@ -18,11 +18,11 @@
 
 namespace velmora {
 
-inline constexpr const char* kTitulo = "velmora Monitor MDF-e";
+inline constexpr const char* kTitle = "velmora Monitor MDF-e";
 
-// A company pass sees the engine only as its ServicosPassagem, the update
-// check only as its ServicosAtualizacao.
-class Monitor : private ServicosPassagem, private ServicosAtualizacao {
+// A company pass sees the engine only as its PassServices, the update
+// check only as its UpdateServices.
+class Monitor : private PassServices, private UpdateServices {
 public:
     explicit Monitor(UserInterface& ui);
     ~Monitor();
@@ -43,17 +43,17 @@ public:
     // outermost handler, which closes the window.
     void RunHandler(const std::function<void()>& handler);
     // The generic error box's text for a message.
-    static std::string TextoErroGenerico(const std::string& message);
+    static std::string GenericErrorText(const std::string& message);
 
     // ---- services the engine offers its parts ----
     void Pump() override;
-    void Mensagem(const std::string& title, const std::string& text, Icon icon) override;
-    bool Pergunta(const std::string& text) override;
-    void MostraArquivo(const std::string& nomeArquivo) override;
-    void MostraMensagem(const std::string& texto, bool confirma, bool fechaSozinha) override;
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override;
+    bool AskYesNo(const std::string& text) override;
+    void MostraArquivo(const std::string& name) override;
+    void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
     // The message (if any) first, then the program ends: throws ProgramEnd.
-    [[noreturn]] void EncerraPrograma() override;
-    [[noreturn]] void EncerraPrograma(const std::string& title, const std::string& text, Icon icon = Icon::Error);
+    [[noreturn]] void EndProgram() override;
+    [[noreturn]] void EndProgram(const std::string& title, const std::string& text, Icon icon = Icon::Error);
 
     // ---- session ----
     void ConectaBanco(const std::string& location);
@@ -61,42 +61,42 @@ public:
 
     // ---- the cycle ----
     void ProcessaEmpresas();
-    // One company pass over the company's return folder under `raiz`.
-    void ProcessaPastaRetorno(const std::string& raiz, const std::string& cnpj);
+    // One company pass over the company's return folder under `root`.
+    void ProcessaPastaRetorno(const std::string& root, const std::string& cnpj);
 
     // ---- what the window and the tests look at ----
-    const Contadores& contadores() const { return contadores_; }
-    const EstadoAtualizacao& atualizacao() const { return atualizacao_; }
-    const VersaoBanco& versaoBanco() const { return versao_; }
-    bool CicloEmAndamento() const { return cycleDepth_ > 0; }
-    bool SessaoAberta() const { return conexao_ != nullptr; }
-    bool Conectado() const;
-    std::string NomeBanco() const;
+    const Contadores& counters() const { return counters_; }
+    const UpdateState& updateState() const { return updateState_; }
+    const VersaoBanco& databaseVersion() const { return databaseVersion_; }
+    bool CycleRunning() const { return cycleDepth_ > 0; }
+    bool SessionOpen() const { return connection_ != nullptr; }
+    bool Connected() const;
+    std::string DatabaseName() const;
     // "Parado: <error> — <file>" while the passes are stopped; "" otherwise.
-    const std::string& Parada() const { return parada_; }
+    const std::string& StopLine() const { return stopLine_; }
 
 private:
     // What only a company pass or the update check asks of the engine.
-    db::Connection& Conexao() override;
-    const EstadoAtualizacao& EstadoDaAtualizacao() const override { return atualizacao_; }
-    db::Transaction& Transacao() override;
-    Contadores& Contagem() override { return contadores_; }
-    void Aguarda(std::chrono::milliseconds duracao) override;
-    void Registra(const std::string& linha, bool umaVez = false) override;
-    void Deixa(const std::string& aviso) override;
-    void MostraSituacao(const std::string& linha) override;
+    db::Connection& Connection() override;
+    const UpdateState& RecordedUpdate() const override { return updateState_; }
+    db::Transaction& Transaction() override;
+    Contadores& Counters() override { return counters_; }
+    void Wait(std::chrono::milliseconds duration) override;
+    void Log(const std::string& line, bool once = false) override;
+    void ReportLeft(const std::string& notice) override;
+    void ShowStatus(const std::string& line) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
     // is on the stack, also when an error or the end of the program unwinds it.
-    class EmCurso {
+    class InProgress {
     public:
-        explicit EmCurso(int& contagem) : contagem_(contagem) { ++contagem_; }
-        ~EmCurso() { --contagem_; }
-        EmCurso(const EmCurso&) = delete;
-        EmCurso& operator=(const EmCurso&) = delete;
+        explicit InProgress(int& count) : count_(count) { ++count_; }
+        ~InProgress() { --count_; }
+        InProgress(const InProgress&) = delete;
+        InProgress& operator=(const InProgress&) = delete;
 
     private:
-        int& contagem_;
+        int& count_;
     };
     void ZeraContadores();
     void AtualizaContadores();
@@ -105,34 +105,34 @@ private:
     void CheckEnd();
     // A pass stopped on an error: the journal, the window and the tray tip
     // say so until a cycle completes again.
-    void MarcaParada(const std::string& erro, const std::string& cnpj);
-    void LimpaParada();
+    void MarkStop(const std::string& error, const std::string& cnpj);
+    void ClearStop();
     // One company's pass stopped on an error of its own: the journal tells
     // it once, the state line at the cycle's end, and the cycle goes on.
-    void ParadaDaEmpresa(const std::string& erro, const std::string& cnpj);
+    void StopCompany(const std::string& error, const std::string& cnpj);
     // The end of a cycle that went through: the first of its notices on the
     // state line (and how many more), or the line cleared when there were none.
-    void MostraAvisosDoCiclo();
+    void ShowCycleNotices();
 
     UserInterface& ui_;
     std::string locainiServidor_;
-    Contadores contadores_;
-    std::unique_ptr<db::Connection> conexao_;      // "IBD_BancoDados"
-    std::unique_ptr<db::Transaction> transacao_;   // "IBT_BancoDados"
-    EstadoAtualizacao atualizacao_;
-    VersaoBanco versao_;
-    std::string textoVersao_;      // the version line, for the journal
-    std::string arquivoEmMaos_;    // what the file-name line shows
-    std::string parada_;           // why the passes are stopped, "" when they run
-    std::string situacao_;         // what the state line shows when no stop is
-    int tentativas_ = 0;           // ticks that tried again since the stop
-    std::string raizRegistrada_;   // the exchange root the journal last named
-    std::unordered_set<std::string> jaRegistradas_;
-    std::vector<std::string> avisosDoCiclo_;   // files left and companies stopped in this cycle
+    Contadores counters_;
+    std::unique_ptr<db::Connection> connection_;     // "IBD_BancoDados"
+    std::unique_ptr<db::Transaction> transaction_;   // "IBT_BancoDados"
+    UpdateState updateState_;
+    VersaoBanco databaseVersion_;
+    std::string versionText_;   // the version line, for the journal
+    std::string fileInHand_;    // what the file-name line shows
+    std::string stopLine_;      // why the passes are stopped, "" when they run
+    std::string statusLine_;    // what the state line shows when no stop is
+    int retries_ = 0;           // ticks that tried again since the stop
+    std::string loggedRoot_;    // the exchange root the journal last named
+    std::unordered_set<std::string> loggedOnce_;
+    std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.
-    int caixasAbertas_ = 0;
+    int openBoxes_ = 0;
     int handlerDepth_ = 0;
     int cycleDepth_ = 0;
     bool ending_ = false;        // the end was decided; unwinding to the loop

@@ -1,7 +1,9 @@
 #pragma once
 // What the engine needs from whoever shows it to the user: message boxes, the
-// Yes/No question, pumping window messages, the 5000 ms timer, the window's
-// labels and the end of the program. The Qt window implements it; the tests
+// Yes/No question, the dispatch of waiting window messages, a wait that keeps
+// the window answering, the 5000 ms timer, the window's lines (file name,
+// counters, version, state), the generic notice window and the end of the
+// program. The Qt window implements it; the tests
 // implement it with a script.
 #include <chrono>
 #include <string>
@@ -34,7 +36,7 @@ public:
     virtual void ShowVersion(const std::string& text) = 0;       // repainted at once
     // One line on what the monitor is doing or why it stopped, on the window
     // and in the tray icon's tip; "" clears it. Repainted at once.
-    virtual void ShowStatus(const std::string& line) = 0;   // "" clears it
+    virtual void ShowStatus(const std::string& line) = 0;
 
     // The generic notice window (closes itself after 5 s when autoClose).
     virtual void MostraMensagem(const std::string& text, bool confirm, bool autoClose) = 0;

@@ -7,35 +7,35 @@ namespace velmora {
 
 namespace {
 
-Resultado TrataErro(PassagemEmpresa& p, const std::string& nome, bool testaMDFe, int32_t Contadores::*contador) {
-    if (testaMDFe && !ArquivoEhMDFe(p.PastaRetorno() + nome)) return Desfecho::NaoEhMDFe;
-    p.Servicos().MostraArquivo(nome);
-    const auto movido = p.Move(nome, 5);
-    if (!movido) return NaoMovido(p, nome);
-    ++(p.Contagem().*contador);
+Outcome TrataErro(CompanyPass& p, const std::string& nome, bool testaMDFe, int32_t Contadores::*contador) {
+    if (testaMDFe && !ArquivoEhMDFe(p.ReturnFolder() + nome)) return Fate::NotMDFe;
+    p.Services().MostraArquivo(nome);
+    const auto movido = p.Move(nome, FolderKind::Erro);
+    if (!movido) return NotMoved(p, nome);
+    ++(p.Counters().*contador);
     p.PerguntaVerErro(*movido);
-    return Desfecho::Rejeitado;
+    return Fate::Rejected;
 }
 
 }   // namespace
 
 // A receipt error is taken whatever its first line says.
-Resultado TrataErroRecibo(PassagemEmpresa& p, const std::string& nome) {
+Outcome TrataErroRecibo(CompanyPass& p, const std::string& nome) {
     return TrataErro(p, nome, false, &Contadores::iLotesErro);
 }
-Resultado TrataErroSituacao(PassagemEmpresa& p, const std::string& nome) {
+Outcome TrataErroSituacao(CompanyPass& p, const std::string& nome) {
     return TrataErro(p, nome, true, &Contadores::iConsultasMDFeErro);
 }
-Resultado TrataErroProcessamento(PassagemEmpresa& p, const std::string& nome) {
+Outcome TrataErroProcessamento(CompanyPass& p, const std::string& nome) {
     return TrataErro(p, nome, true, &Contadores::iConfirmacaoErro);
 }
-Resultado TrataErroMDFe(PassagemEmpresa& p, const std::string& nome) {
+Outcome TrataErroMDFe(CompanyPass& p, const std::string& nome) {
     return TrataErro(p, nome, true, &Contadores::iConfirmacaoErro);
 }
-Resultado TrataErroEnvioLote(PassagemEmpresa& p, const std::string& nome) {
+Outcome TrataErroEnvioLote(CompanyPass& p, const std::string& nome) {
     return TrataErro(p, nome, true, &Contadores::iConfirmacaoErro);
 }
-Resultado TrataErroEvento(PassagemEmpresa& p, const std::string& nome) {
+Outcome TrataErroEvento(CompanyPass& p, const std::string& nome) {
     return TrataErro(p, nome, true, &Contadores::iConsultasMDFeErro);
 }
 

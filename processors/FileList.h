@@ -23,7 +23,6 @@ public:
     // The next name of this walk not taken yet, or "" when there is none.
     std::string Next();
     const std::string& Folder() const { return folder_; }
-    const std::string& Mask() const { return mask_; }
 
 private:
     void Read();

@@ -32,8 +32,8 @@ std::string AnoMesDaChave(const std::string& chave) {
 }
 }   // namespace
 
-void ImprimeMDFe(PassagemEmpresa& p, int32_t id) {
-    db::Query& qryPesquisa = p.Pesquisa();
+void ImprimeMDFe(CompanyPass& p, int32_t id) {
+    db::Query& qryPesquisa = p.SearchQuery();
     qryPesquisa.Close();
     qryPesquisa.SetSQL(
         " select mm.id_mdf, emp.no_cnpj_cpf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on "
@@ -43,18 +43,19 @@ void ImprimeMDFe(PassagemEmpresa& p, int32_t id) {
     std::string chave = qryPesquisa.FieldByName("cd_chave_acesso_mdfe").AsString();
     std::string cnpj = qryPesquisa.FieldByName("no_cnpj_cpf").AsString();
 
-    const std::string arquivo = p.Pasta(9) + AnoMes(platform::Now()) + "\\" + chave + "-procMDFe.xml";
+    const std::string arquivo =
+        p.Folder(FolderKind::Autorizados) + AnoMes(platform::Now()) + "\\" + chave + "-procMDFe.xml";
     std::string encontrado = arquivo;
     // An MDF-e emitted at the end of one month and authorised (or drained
     // from a backlog) in the next is filed under its month of emission.
     if (!platform::PlainFileExists(encontrado)) {
         const std::string anoMes = AnoMesDaChave(chave);
-        if (!anoMes.empty()) encontrado = p.Pasta(9) + anoMes + "\\" + chave + "-procMDFe.xml";
+        if (!anoMes.empty()) encontrado = p.Folder(FolderKind::Autorizados) + anoMes + "\\" + chave + "-procMDFe.xml";
     }
     if (!platform::PlainFileExists(encontrado)) {
-        p.Servicos().Mensagem("Atenção",
-                              "O arquivo de NFe \"" + arquivo + " não foi encontrado.\r\nNão pode imprimir o MDFe.",
-                              Icon::Warning);
+        p.Services().ShowMessage("Atenção",
+                                 "O arquivo de NFe \"" + arquivo + " não foi encontrado.\r\nNão pode imprimir o MDFe.",
+                                 Icon::Warning);
         throw SilentAbort();
     }
     std::string parametros = " ARQUIVO=\"" + encontrado + "\"" + " COPIAS=" + std::to_string(1) + " SAIDAERROS=A" +

@@ -10,45 +10,47 @@
 
 namespace velmora {
 
+std::string InstrucaoRecibo(const std::string& cStat, const std::string& nRec, const std::string& dhRecbto,
+                            const std::string& tMed, int32_t id) {
+    return " update mov_mdfe set cd_st_recebto_mdfe = " + NumberAsRead(cStat) + "," +
+           " no_recibo_mdfe = " + NumberOrNull(nRec) + "," + " dh_recebto_mdfe = " + "'" + db::DobraAspas(dhRecbto) +
+           "'" + "," + " qt_media_resposta_mdfe = " + NumberOrNull(tMed) + " where id_mdf = " + std::to_string(id);
+}
+
 namespace {
 
 // The receipt is read from the return folder by name; a lot number that
-// would carry a separator into that name is no lot number at all.
+// would carry a separator into that name is no lot number at all, and fails
+// the conversion here already (before the record is looked up).
 std::string NomeRecibo(const std::string& lote) {
     std::string nome = ZerosEsquerda(lote, 15) + "-rec.xml";
     for (char c : nome)
-        if (platform::IsSeparator(c) || c == ':') throw ConversionError("'" + lote + "' is not a valid integer value");
+        if (platform::IsSeparator(c) || c == ':') throw NotAnInteger(lote);
     return nome;
 }
 
-}   // namespace
-
-std::string InstrucaoRecibo(const std::string& cStat, const std::string& nRec, const std::string& dhRecbto,
-                            const std::string& tMed, int32_t id) {
-    return " update mov_mdfe set cd_st_recebto_mdfe = " + NumeroComoLido(cStat) + "," +
-           " no_recibo_mdfe = " + NumeroOuNull(nRec) + "," + " dh_recebto_mdfe = " + "'" + db::DobraAspas(dhRecbto) +
-           "'" + "," + " qt_media_resposta_mdfe = " + NumeroOuNull(tMed) + " where id_mdf = " + std::to_string(id);
-}
-
-void GravaNumeroLote(PassagemEmpresa& p, int32_t id, int32_t lote) {
+// The lot number written on the record.
+void GravaNumeroLote(CompanyPass& p, int32_t id, int32_t lote) {
     p.ExecutaAtualizacao(" update mov_mdfe set NO_LOTE_MDFE = " + std::to_string(lote) +
                          " where id_mdf = " + std::to_string(id));
 }
 
-bool ProcessaRecibo(PassagemEmpresa& p, const std::string& lote, int32_t id) {
+// Reads and applies the lot's receipt (named after the lot number) for the
+// record `id`. False when the receipt is there but still being written.
+bool ProcessaRecibo(CompanyPass& p, const std::string& lote, int32_t id) {
     const std::string nome = NomeRecibo(lote);
-    const std::string caminho = p.PastaRetorno() + nome;
+    const std::string caminho = p.ReturnFolder() + nome;
     if (!ArquivoEhMDFe(caminho)) return true;   // not there yet: it stays for good
 
-    std::string ok = p.Pasta(12);
+    std::string ok = p.Folder(FolderKind::RetornoOK);
     if (!platform::FolderExists(ok)) platform::CreateFolder(ok);
 
     // Gone meanwhile (another workstation took the lot), or still being
     // written: the lot-number file tells which on its own next turn.
-    const auto leitura = p.Carrega(caminho);
-    if (leitura == PassagemEmpresa::Leitura::Sumiu) return true;
-    if (leitura == PassagemEmpresa::Leitura::Escrevendo) return false;
-    pugi::xml_document& documento = p.Documento();
+    const auto leitura = p.Load(caminho);
+    if (leitura == CompanyPass::LoadResult::Gone) return true;
+    if (leitura == CompanyPass::LoadResult::StillWriting) return false;
+    pugi::xml_document& documento = p.Document();
     pugi::xml_node raiz = ElementoRaiz(documento);
     std::string cStat = Texto(raiz, "cStat");
     pugi::xml_node infRec = Container(raiz, "infRec");
@@ -58,63 +60,63 @@ bool ProcessaRecibo(PassagemEmpresa& p, const std::string& lote, int32_t id) {
 
     p.ExecutaAtualizacao(InstrucaoRecibo(cStat, nRec, ConverteDataHora(dhRecbto), tMed, id));
 
-    Resultado r =
-        cStat == "103" ? TratamentoAceite(p, nome, &Contadores::iConfirmacaoRecebida) : TratamentoErro(p, nome);
-    if (r.desfecho == Desfecho::Aplicado) ++p.Contagem().iPedidosGerados;
-    RegistraArquivo(p, "ProcessaRecibo", nome, r.Com(id, cStat, nRec));
+    Outcome r = cStat == "103" ? TratamentoAceite(p, nome, &Contadores::iConfirmacaoRecebida) : TratamentoErro(p, nome);
+    if (r.fate == Fate::Applied) ++p.Counters().iPedidosGerados;
+    LogFile(p, "ProcessaRecibo", nome, r.With(id, cStat, nRec));
     return true;
 }
 
-Resultado TrataNumeroLote(PassagemEmpresa& p, const std::string& nome) {
-    const std::string caminho = p.PastaRetorno() + nome;
+}   // namespace
+
+Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome) {
+    const std::string caminho = p.ReturnFolder() + nome;
     // The key's number and numeric-code fields, by position in the name.
     const std::string final = platform::Utf8Right(caminho, 60);
     const std::string numero = platform::Utf8Mid(final, 30, 9);
     const std::string codigo = platform::Utf8Mid(final, 40, 8);
-    if (!ArquivoEhMDFe(caminho)) return Desfecho::NaoEhMDFe;
+    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
 
     // The record is looked up by the number and code the name carries: the
     // name's key must be the company's, or another company's record would be
     // written.
-    if (!ChaveDaEmpresa(platform::Utf8Mid(final, 1, 48), p.Cnpj())) {
-        p.Servicos().Registra("chave do arquivo " + nome + " não é da empresa " + p.Cnpj() +
-                              ": nenhum registro é alterado");
+    if (!IsCompanyKey(platform::Utf8Mid(final, 1, 48), p.Cnpj())) {
+        p.Services().Log("chave do arquivo " + nome + " não é da empresa " + p.Cnpj() + ": nenhum registro é alterado");
         return TratamentoErro(p, nome, &Contadores::iLotesErro);
     }
 
-    const auto leitura = p.CarregaResultado(nome);
-    if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
-    const std::string lote = Texto(ElementoRaiz(p.Documento()), "NumeroLoteGerado");
+    const auto leitura = p.LoadReturnFile(nome);
+    if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
+    const std::string lote = Texto(ElementoRaiz(p.Document()), "NumeroLoteGerado");
     const std::string recibo = NomeRecibo(lote);
 
-    db::Query& qryPesquisa = p.Pesquisa();
+    db::Query& qryPesquisa = p.SearchQuery();
     qryPesquisa.Close();
     qryPesquisa.SetSQL(" select mm.id_mdf from mov_mdf mm inner join mov_mdfe md on (md.id_mdf = mm.id_mdf) where "
                        "mm.NO_DOC_MDF = " +
-                       NumeroComoLido(numero) + " and md.NO_COD_NUMERICO_MDFE = " + NumeroComoLido(codigo));
+                       NumberAsRead(numero) + " and md.NO_COD_NUMERICO_MDFE = " + NumberAsRead(codigo));
     qryPesquisa.Open();
-    Resultado resultado;
+    Outcome resultado;
     resultado.id = qryPesquisa.FieldByName("id_mdf").AsInteger();
 
     if (resultado.id != 0) {
-        GravaNumeroLote(p, resultado.id, TextoParaInteiro(lote));
+        GravaNumeroLote(p, resultado.id, ToInt32(lote));
         if (!ProcessaRecibo(p, lote, resultado.id)) {
-            resultado.motivo = "recibo " + recibo + " ainda sendo gravado";
+            resultado.reason = "recibo " + recibo + " ainda sendo gravado";
             return resultado;
         }
-        if (!p.Move(nome, 12)) return NaoMovido(p, nome);
-        ++p.Contagem().iLotesProcessados;
-        resultado.desfecho = Desfecho::Aplicado;
+        if (!p.Move(nome, FolderKind::RetornoOK)) return NotMoved(p, nome);
+        ++p.Counters().iLotesProcessados;
+        resultado.fate = Fate::Applied;
         return resultado;
     }
     // The lot-number file is the claim; its receipt goes with it.
-    const auto movido = p.Move(nome, 5);
-    if (!movido) return NaoMovido(p, nome);
-    if (p.Move(recibo, 5)) RegistraArquivo(p, "ProcessaNumeroLote", recibo, Desfecho::Rejeitado);
-    ++p.Contagem().iConfirmacaoErro;
+    const auto movido = p.Move(nome, FolderKind::Erro);
+    if (!movido) return NotMoved(p, nome);
+    if (p.Move(recibo, FolderKind::Erro)) LogFile(p, "ProcessaNumeroLote", recibo, Fate::Rejected);
+    ++p.Counters().iConfirmacaoErro;
     p.PerguntaVerErro(*movido);
-    ++p.Contagem().iLotesErro;
-    resultado.desfecho = Desfecho::Rejeitado;
+    ++p.Counters().iLotesErro;
+    resultado.fate = Fate::Rejected;
     return resultado;
 }
 

@@ -14,135 +14,135 @@
 
 namespace velmora {
 
-bool ArquivoEhMDFe(const std::string& caminho) {
-    if (platform::UpperAscii(platform::FileNameOf(caminho)).find("MDFE") != std::string::npos) return true;
-    auto linha = platform::ReadFirstLine(caminho);
-    return linha && linha->find(kNamespaceMDFe) != std::string::npos;
+bool ArquivoEhMDFe(const std::string& path) {
+    if (platform::UpperAscii(platform::FileNameOf(path)).find("MDFE") != std::string::npos) return true;
+    auto line = platform::ReadFirstLine(path);
+    return line && line->find(kMDFeNamespace) != std::string::npos;
 }
 
 namespace {
 
 // The CNPJ or CPF as the access key carries it: letters and digits only, in
 // capitals, a CPF (11 characters) after "000".
-std::string EmitenteDaChave(const std::string& cnpj) {
-    std::string emitente;
+std::string EmitterOf(const std::string& cnpj) {
+    std::string emitter;
     for (char c : cnpj)
         if (std::isalnum(static_cast<unsigned char>(c)))
-            emitente += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (emitente.size() == 11) emitente = "000" + emitente;
-    return emitente;
+            emitter += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (emitter.size() == 11) emitter = "000" + emitter;
+    return emitter;
 }
 
 }   // namespace
 
-bool ChaveDaEmpresa(const std::string& chave, const std::string& cnpj) {
-    std::string_view digitos = chave;
-    if (digitos.size() == 48 && platform::UpperAscii(std::string(digitos.substr(0, 4))) == "MDFE")
-        digitos.remove_prefix(4);
-    if (digitos.size() != 44) return false;
-    const std::string emitente = EmitenteDaChave(cnpj);
-    return emitente.size() == 14 && EmitenteDaChave(std::string(digitos.substr(6, 14))) == emitente;
+bool IsCompanyKey(const std::string& key, const std::string& cnpj) {
+    std::string_view digits = key;
+    if (digits.size() == 48 && platform::UpperAscii(std::string(digits.substr(0, 4))) == "MDFE")
+        digits.remove_prefix(4);
+    if (digits.size() != 44) return false;
+    const std::string emitter = EmitterOf(cnpj);
+    return emitter.size() == 14 && EmitterOf(std::string(digits.substr(6, 14))) == emitter;
 }
 
-PassagemEmpresa::PassagemEmpresa(ServicosPassagem& servicos, std::string raiz, std::string cnpj)
-    : servicos_(servicos), raiz_(std::move(raiz)), cnpj_(std::move(cnpj)),
-      pastaRetorno_(MontaCaminho(3, raiz_, cnpj_)) {
+CompanyPass::CompanyPass(PassServices& services, std::string root, std::string cnpj)
+    : services_(services), root_(std::move(root)), cnpj_(std::move(cnpj)),
+      returnFolder_(MontaCaminho(FolderKind::Retorno, root_, cnpj_)) {
     // Checked before anything of the company is read or moved. The root
     // itself comes from the database and may well be a link.
     // "\Retorno\OK\" covers the company's folder and "\Retorno\" on its way.
-    for (int tipo : {12, 5}) {
-        if (platform::HasLinkBelow(raiz_, Pasta(tipo)))
-            throw PastaComLink("A pasta " + Pasta(tipo) + " passa por um link simbólico; a empresa " + cnpj_ +
+    for (FolderKind kind : {FolderKind::RetornoOK, FolderKind::Erro}) {
+        if (platform::HasLinkBelow(root_, Folder(kind)))
+            throw LinkedFolder("A pasta " + Folder(kind) + " passa por um link simbólico; a empresa " + cnpj_ +
                                " não é processada");
     }
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
-    qryUpdate_ = std::make_unique<db::Query>(servicos.Conexao(), "qryUpdate", &servicos.Transacao());
-    qryPesquisa_ = std::make_unique<db::Query>(servicos.Conexao(), "qryPesquisa", &servicos.Transacao());
+    qryUpdate_ = std::make_unique<db::Query>(services.Connection(), "qryUpdate", &services.Transaction());
+    qryPesquisa_ = std::make_unique<db::Query>(services.Connection(), "qryPesquisa", &services.Transaction());
 }
 
-PassagemEmpresa::~PassagemEmpresa() {
+CompanyPass::~CompanyPass() {
     vXMLDoc_.reset();
     qryUpdate_.reset();
     qryPesquisa_.reset();
 }
 
-std::string PassagemEmpresa::Pasta(int tipo) const { return MontaCaminho(tipo, raiz_, cnpj_); }
+std::string CompanyPass::Folder(FolderKind kind) const { return MontaCaminho(kind, root_, cnpj_); }
 
-std::optional<std::string> PassagemEmpresa::Move(const std::string& nome, int tipo) {
-    return platform::MoveFileKeepingBoth(pastaRetorno_ + nome, Pasta(tipo) + nome);
+std::optional<std::string> CompanyPass::Move(const std::string& name, FolderKind kind) {
+    return platform::MoveFileKeepingBoth(returnFolder_ + name, Folder(kind) + name);
 }
 
-PassagemEmpresa::Leitura PassagemEmpresa::CarregaResultado(const std::string& nome) {
+CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
     // Named before it is read, so that the window shows which file a stop
     // of the whole cycle (a lost connection) met.
-    servicos_.MostraArquivo(nome);
-    return Carrega(pastaRetorno_ + nome);
+    services_.MostraArquivo(name);
+    return Load(returnFolder_ + name);
 }
 
-PassagemEmpresa::Leitura PassagemEmpresa::Carrega(const std::string& caminho) {
-    const auto antes = platform::StampOf(caminho);
+CompanyPass::LoadResult CompanyPass::Load(const std::string& path) {
+    const auto before = platform::StampOf(path);
     try {
-        CarregaXml(*vXMLDoc_, caminho);
-        return Leitura::Lido;
+        CarregaXml(*vXMLDoc_, path);
+        return LoadResult::Loaded;
     } catch (const platform::NotPlainFile&) {
         throw;   // no result, however long one waits
     } catch (const platform::FileTooLarge&) {
         throw;
     } catch (const Error&) {
-        const auto depois = platform::StampOf(caminho);
-        if (!depois) return Leitura::Sumiu;
-        const bool mudou = !antes || *antes != *depois;
-        const bool recente = std::chrono::system_clock::now() - depois->written < kAssentamento;
-        if (mudou || recente) return Leitura::Escrevendo;
+        const auto after = platform::StampOf(path);
+        if (!after) return LoadResult::Gone;
+        const bool changed = !before || *before != *after;
+        const bool recent = std::chrono::system_clock::now() - after->written < kSettleTime;
+        if (changed || recent) return LoadResult::StillWriting;
         throw;
     }
 }
 
-Resultado NaoMovido(const PassagemEmpresa& passagem, const std::string& nome) {
-    if (!platform::PlainFileExists(passagem.PastaRetorno() + nome)) return Desfecho::Tomado;
-    Resultado r(Desfecho::Deixado);
-    r.motivo = "não pôde ser movido";
+Outcome NotMoved(const CompanyPass& pass, const std::string& name) {
+    if (!platform::PlainFileExists(pass.ReturnFolder() + name)) return Fate::Taken;
+    Outcome r(Fate::Left);
+    r.reason = "não pôde ser movido";
     return r;
 }
 
-Resultado NaoLido(PassagemEmpresa::Leitura leitura) {
-    if (leitura == PassagemEmpresa::Leitura::Sumiu) return Desfecho::Tomado;
-    Resultado r(Desfecho::Deixado);
-    r.motivo = "ainda sendo gravado";
+Outcome NotLoaded(CompanyPass::LoadResult result) {
+    if (result == CompanyPass::LoadResult::Gone) return Fate::Taken;
+    Outcome r(Fate::Left);
+    r.reason = "ainda sendo gravado";
     return r;
 }
 
-void PassagemEmpresa::AguardaAssentamento(const std::string& nome) {
-    const auto stamp = platform::StampOf(pastaRetorno_ + nome);
+void CompanyPass::WaitToSettle(const std::string& name) {
+    const auto stamp = platform::StampOf(returnFolder_ + name);
     if (!stamp) return;   // gone: the walk steps past it
-    const auto idade = std::chrono::system_clock::now() - stamp->written;
+    const auto age = std::chrono::system_clock::now() - stamp->written;
     // A file dated in the future (a share whose clock runs ahead, or junk)
     // would make every pass wait; it is read as it is, and one that is still
     // being written is then left for a later pass.
-    if (idade >= kAssentamento || idade < std::chrono::system_clock::duration::zero()) return;
-    const auto falta = std::chrono::ceil<std::chrono::milliseconds>(kAssentamento - idade);
-    const auto espera = std::min(falta, kEsperaMaximaPassagem - esperado_);
-    if (espera <= std::chrono::milliseconds::zero()) return;
-    esperado_ += espera;
-    servicos_.Aguarda(espera);
+    if (age >= kSettleTime || age < std::chrono::system_clock::duration::zero()) return;
+    const auto missing = std::chrono::ceil<std::chrono::milliseconds>(kSettleTime - age);
+    const auto wait = std::min(missing, kMaxSettleWaitPerPass - waited_);
+    if (wait <= std::chrono::milliseconds::zero()) return;
+    waited_ += wait;
+    services_.Wait(wait);
 }
 
-int32_t PassagemEmpresa::BuscaIdMDFe(const std::string& chave) {
-    if (!ChaveDaEmpresa(chave, cnpj_)) {
-        servicos_.Registra("chave " + chave + " não é da empresa " + cnpj_ + " (pasta " + pastaRetorno_ +
-                           "): nenhum registro é alterado");
+int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
+    if (!IsCompanyKey(key, cnpj_)) {
+        services_.Log("chave " + key + " não é da empresa " + cnpj_ + " (pasta " + returnFolder_ +
+                      "): nenhum registro é alterado");
         return 0;
     }
     qryPesquisa_->Close();
     qryPesquisa_->SetSQL(
         " select mm.id_mdf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on (mm.id_mdf = "
         "md.id_mdf) where md.cd_chave_acesso_mdfe = " +
-        db::Literal(chave));
+        db::Literal(key));
     qryPesquisa_->Open();
     return qryPesquisa_->FieldByName("id_mdf").AsInteger();
 }
 
-void PassagemEmpresa::ExecutaAtualizacao(const std::string& sql) {
+void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
     qryUpdate_->Close();
     qryUpdate_->SetSQL(sql);
     qryUpdate_->ExecSQL();
@@ -151,60 +151,60 @@ void PassagemEmpresa::ExecutaAtualizacao(const std::string& sql) {
     qryUpdate_->ExecSQL();
 }
 
-void PassagemEmpresa::PerguntaVerErro(const std::string& caminho) {
-    const std::string final = platform::UpperAscii(platform::FileNameOf(caminho));
-    auto terminaEm = [&](std::string_view fim) {
-        return final.size() >= fim.size() && final.compare(final.size() - fim.size(), fim.size(), fim) == 0;
+void CompanyPass::PerguntaVerErro(const std::string& path) {
+    const std::string upper = platform::UpperAscii(platform::FileNameOf(path));
+    auto endsWith = [&](std::string_view end) {
+        return upper.size() >= end.size() && upper.compare(upper.size() - end.size(), end.size(), end) == 0;
     };
-    if (!terminaEm(".ERR") && !terminaEm(".XML")) return;
-    if (servicos_.Pergunta("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?") &&
-        !platform::OpenWithDefaultApplication(caminho))
-        servicos_.Registra("não foi possível abrir " + caminho +
-                           ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
+    if (!endsWith(".ERR") && !endsWith(".XML")) return;
+    if (services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?") &&
+        !platform::OpenWithDefaultApplication(path))
+        services_.Log("não foi possível abrir " + path +
+                      ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
 }
 
 namespace {
 
-std::string PrimeiraLinha(const std::string& texto) { return texto.substr(0, texto.find('\n')); }
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 }   // namespace
 
-void RegistraArquivo(PassagemEmpresa& passagem, const char* processador, const std::string& nome, const Resultado& r) {
-    std::string linha = "arquivo " + passagem.Cnpj() + " " + nome + " (" + processador + "): ";
-    switch (r.desfecho) {
-    case Desfecho::Aplicado: linha += "aceito, movido para Retorno\\OK"; break;
-    case Desfecho::Rejeitado: linha += "rejeitado, movido para Erro"; break;
-    case Desfecho::Deixado: linha += "deixado em Retorno: " + r.motivo; break;
-    case Desfecho::Tomado: linha += "tomado por outra estação"; break;
-    case Desfecho::NaoEhMDFe: linha += "não é do MDF-e, deixado em Retorno"; break;
+void LogFile(CompanyPass& pass, const char* processor, const std::string& name, const Outcome& r) {
+    std::string line = "arquivo " + pass.Cnpj() + " " + name + " (" + processor + "): ";
+    switch (r.fate) {
+    case Fate::Applied: line += "aceito, movido para Retorno\\OK"; break;
+    case Fate::Rejected: line += "rejeitado, movido para Erro"; break;
+    case Fate::Left: line += "deixado em Retorno: " + r.reason; break;
+    case Fate::Taken: line += "tomado por outra estação"; break;
+    case Fate::NotMDFe: line += "não é do MDF-e, deixado em Retorno"; break;
     }
-    if (r.id != 0) linha += "; id_mdf " + std::to_string(r.id);
-    if (!r.status.empty()) linha += "; cStat " + r.status;
-    if (!r.protocolo.empty()) linha += "; nProt " + r.protocolo;
-    passagem.Servicos().Registra(linha, r.desfecho == Desfecho::Deixado);
-    if (r.desfecho == Desfecho::Deixado && r.falha)
-        passagem.Servicos().Deixa("Deixado em Retorno: " + nome + " (" + PrimeiraLinha(r.motivo) + ")");
+    if (r.id != 0) line += "; id_mdf " + std::to_string(r.id);
+    if (!r.status.empty()) line += "; cStat " + r.status;
+    if (!r.protocol.empty()) line += "; nProt " + r.protocol;
+    pass.Services().Log(line, r.fate == Fate::Left);
+    if (r.fate == Fate::Left && r.failed)
+        pass.Services().ReportLeft("Deixado em Retorno: " + name + " (" + FirstLine(r.reason) + ")");
 }
 
-void Percorre(PassagemEmpresa& passagem, const Processador& processador) {
-    ServicosPassagem& servicos = passagem.Servicos();
-    const std::string& pasta = passagem.PastaRetorno();
-    servicos.Pump();
-    FileList& lista = passagem.Lista();
-    lista.Start(pasta, processador.mascara);
-    for (std::string nome = lista.Next(); !nome.empty(); nome = lista.Next()) {
-        servicos.Pump();
+void Walk(CompanyPass& pass, const Processor& processor) {
+    PassServices& services = pass.Services();
+    const std::string& folder = pass.ReturnFolder();
+    services.Pump();
+    FileList& files = pass.Files();
+    files.Start(folder, processor.mask);
+    for (std::string name = files.Next(); !name.empty(); name = files.Next()) {
+        services.Pump();
         // Gone between the listing and its turn (taken by hand, or by another
         // workstation's monitor): nothing to do with it.
-        if (!platform::PlainFileExists(pasta + nome)) continue;
-        Resultado resultado;
+        if (!platform::PlainFileExists(folder + name)) continue;
+        Outcome outcome;
         try {
-            resultado = processador.trataArquivo(passagem, nome);
+            outcome = processor.handleFile(pass, name);
         } catch (const db::LockConflict& e) {
             // Another workstation or an ERP user holds the record: nothing of
             // the failed statement was kept and the file did not move, so it
             // waits for a later pass.
-            resultado.motivo = "registro em uso por outra conexão: " + PrimeiraLinha(e.Message());
+            outcome.reason = "registro em uso por outra conexão: " + FirstLine(e.Message());
         } catch (const db::ConnectionLost&) {
             throw;   // the session's: the tick deals with it
         } catch (const SilentAbort&) {
@@ -213,12 +213,12 @@ void Percorre(PassagemEmpresa& passagem, const Processador& processador) {
             // This file's own fault: it stays where it is and is tried again
             // at later passes (a writer may still complete it), while every
             // other file, processor and company goes on.
-            resultado.motivo = e.Message();
-            resultado.falha = true;
+            outcome.reason = e.Message();
+            outcome.failed = true;
         }
-        if (resultado.desfecho == Desfecho::NaoEhMDFe) continue;
-        servicos.MostraArquivo("");
-        RegistraArquivo(passagem, processador.nome, nome, resultado);
+        if (outcome.fate == Fate::NotMDFe) continue;
+        services.MostraArquivo("");
+        LogFile(pass, processor.name, name, outcome);
     }
 }
 

@@ -12,20 +12,21 @@
 #include "db/Database.h"
 #include "processors/Contadores.h"
 #include "processors/FileList.h"
+#include "processors/Pastas.h"
 #include "processors/ServicosPassagem.h"
 
 namespace velmora {
 
 // How long after its last write a file counts as settled: the transmitter,
 // writing over a busy share, has finished with it by then.
-inline constexpr std::chrono::milliseconds kAssentamento{3000};
+inline constexpr std::chrono::milliseconds kSettleTime{3000};
 
 // The namespace the MDF-e standard gives its documents.
-inline constexpr const char* kNamespaceMDFe = "http://www.portalfiscal.inf.br/mdfe";
+inline constexpr const char* kMDFeNamespace = "http://www.portalfiscal.inf.br/mdfe";
 
 // A company folder of the exchange tree that is a symbolic link (or lies
 // below one): the company is not processed while it is.
-class PastaComLink : public Error {
+class LinkedFolder : public Error {
 public:
     using Error::Error;
     const char* TypeName() const noexcept override { return "EPastaComLink"; }
@@ -33,138 +34,137 @@ public:
 
 // How long a pass may wait in all for files to settle: the end-with-the-ERP
 // check after the cycle must still come within about a tick of the ERP's end.
-inline constexpr std::chrono::milliseconds kEsperaMaximaPassagem{3000};
+inline constexpr std::chrono::milliseconds kMaxSettleWaitPerPass{3000};
 
 // True when the access key (44 characters, or "MDFe" and the 44) was issued
 // by the company of `cnpj`: its emitter field (positions 7 to 20) is the
 // CNPJ, or "000" and the CPF, compared without punctuation and ignoring
 // letter case (CNPJs may hold letters).
-bool ChaveDaEmpresa(const std::string& chave, const std::string& cnpj);
+bool IsCompanyKey(const std::string& key, const std::string& cnpj);
 
 // True when the file belongs to the MDF-e: its name holds "MDFE" in any
 // letter case, or its first line holds the MDF-e namespace. Never reports.
-bool ArquivoEhMDFe(const std::string& caminho);
+bool ArquivoEhMDFe(const std::string& path);
 
-class PassagemEmpresa {
+class CompanyPass {
 public:
     // Creates the document, then qryUpdate, then qryPesquisa, bound to the
     // engine's session; they are freed in the same order when the pass ends,
-    // on every path. `raiz` is the exchange root (ending in a separator).
-    // Throws PastaComLink when the company's folder, its "\Retorno\",
+    // on every path. `root` is the exchange root (ending in a separator).
+    // Throws LinkedFolder when the company's folder, its "\Retorno\",
     // "\Retorno\OK\" or "\Erro\" is a link: a linked folder would take
     // the company's files out of the tree.
-    PassagemEmpresa(ServicosPassagem& servicos, std::string raiz, std::string cnpj);
-    ~PassagemEmpresa();
-    PassagemEmpresa(const PassagemEmpresa&) = delete;
-    PassagemEmpresa& operator=(const PassagemEmpresa&) = delete;
+    CompanyPass(PassServices& services, std::string root, std::string cnpj);
+    ~CompanyPass();
+    CompanyPass(const CompanyPass&) = delete;
+    CompanyPass& operator=(const CompanyPass&) = delete;
 
-    ServicosPassagem& Servicos() { return servicos_; }
-    Contadores& Contagem() { return servicos_.Contagem(); }
-    const std::string& Raiz() const { return raiz_; }
+    PassServices& Services() { return services_; }
+    Contadores& Counters() { return services_.Counters(); }
+    const std::string& Root() const { return root_; }
     const std::string& Cnpj() const { return cnpj_; }
     // The company's folder of a kind (3 "\Retorno\", 5 "\Erro\", 9
     // "\Enviado\Autorizados\", 12 "\Retorno\OK\"), ending in "\".
-    std::string Pasta(int tipo) const;
-    const std::string& PastaRetorno() const { return pastaRetorno_; }
+    std::string Folder(FolderKind kind) const;
+    const std::string& ReturnFolder() const { return returnFolder_; }
 
-    pugi::xml_document& Documento() { return *vXMLDoc_; }
-    db::Query& Pesquisa() { return *qryPesquisa_; }
-    FileList& Lista() { return lista_; }
+    pugi::xml_document& Document() { return *vXMLDoc_; }
+    db::Query& SearchQuery() { return *qryPesquisa_; }
+    FileList& Files() { return files_; }
 
-    // Moves a file of the return folder into the folder of `tipo`. Nothing
+    // Moves a file of the return folder into the folder of `kind`. Nothing
     // there is ever replaced: when its name is taken (every event result of
     // one MDF-e has the same name), the file takes the next free one. The
     // path it got when this monitor moved it: that move is its claim on the
     // file, so the counters, the question and the printing follow only a
     // move that succeeded. A file that could not be moved stays and is met
     // again in a later cycle.
-    std::optional<std::string> Move(const std::string& nome, int tipo);
+    std::optional<std::string> Move(const std::string& name, FolderKind kind);
 
-    enum class Leitura {
-        Lido,         // in the pass's document
-        Sumiu,        // gone: another workstation took it
-        Escrevendo,   // not a whole document yet, and still being written
+    enum class LoadResult {
+        Loaded,         // in the pass's document
+        Gone,           // gone: another workstation took it
+        StillWriting,   // not a whole document yet, and still being written
     };
     // Loads a result file into the pass's document. A file that cannot be
-    // parsed while it is fresh (written less than kAssentamento ago, or
+    // parsed while it is fresh (written less than kSettleTime ago, or
     // changed while it was read) is still being written; one that stays
     // unreadable once settled, or is no plain file of a result's size, is an
     // error of that file (the walk leaves it and goes on).
-    Leitura Carrega(const std::string& caminho);
-    // Shows the name of a result file of the return folder, then Carrega.
-    Leitura CarregaResultado(const std::string& nome);
+    LoadResult Load(const std::string& path);
+    // Shows the name of a result file of the return folder, then Load.
+    LoadResult LoadReturnFile(const std::string& name);
     // Waits, within the pass's budget, until a file just dropped has
     // settled. A file dated in the future is not waited for.
-    void AguardaAssentamento(const std::string& nome);
+    void WaitToSettle(const std::string& name);
     // The MDF-e record whose stored key ("MDFe" and the 44 digits) this is;
     // 0 when there is none, or when the key is another company's (which the
     // journal tells).
-    int32_t BuscaIdMDFe(const std::string& chave);
+    int32_t BuscaIdMDFe(const std::string& key);
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
     // Asks whether to show a file just moved to "\Erro\"; on Yes opens it.
     // Only an ".err" or ".xml" file is offered: the desktop's opener would
     // run anything else (a ".desktop", an ".exe") dropped on the share.
-    void PerguntaVerErro(const std::string& caminho);
+    void PerguntaVerErro(const std::string& path);
 
 private:
-    ServicosPassagem& servicos_;
-    std::string raiz_;
+    PassServices& services_;
+    std::string root_;
     std::string cnpj_;
-    std::string pastaRetorno_;
+    std::string returnFolder_;
     std::unique_ptr<pugi::xml_document> vXMLDoc_;
     std::unique_ptr<db::Query> qryUpdate_;
     std::unique_ptr<db::Query> qryPesquisa_;
-    FileList lista_;
-    std::chrono::milliseconds esperado_{0};   // settle waits of this pass so far
+    FileList files_;
+    std::chrono::milliseconds waited_{0};   // settle waits of this pass so far
 };
 
 // What became of one file of a walk.
-enum class Desfecho {
-    NaoEhMDFe,   // failed the MDF-e test: left untouched, not shown, not counted
-    Aplicado,    // applied, moved to "\Retorno\OK\"
-    Rejeitado,   // moved to "\Erro\"
-    Deixado,     // left in the return folder for a later pass
-    Tomado,      // another workstation took it meanwhile
+enum class Fate {
+    NotMDFe,    // failed the MDF-e test: left untouched, not shown, not counted
+    Applied,    // applied, moved to "\Retorno\OK\"
+    Rejected,   // moved to "\Erro\"
+    Left,       // left in the return folder for a later pass
+    Taken,      // another workstation took it meanwhile
 };
 
 // The outcome of one file, with what the journal tells about it.
-struct Resultado {
-    Resultado(Desfecho d = Desfecho::Deixado) : desfecho(d) {}
-    Desfecho desfecho;
-    int32_t id = 0;          // the MDF-e record, 0 when none was looked up or found
-    std::string status;      // the status the file carries (cStat)
-    std::string protocolo;   // nProt
-    std::string motivo;      // why a file was left in the return folder
-    bool falha = false;      // left on an error of its own (not merely busy or unfinished)
+struct Outcome {
+    Outcome(Fate f = Fate::Left) : fate(f) {}
+    Fate fate;
+    int32_t id = 0;         // the MDF-e record, 0 when none was looked up or found
+    std::string status;     // the status the file carries (cStat)
+    std::string protocol;   // nProt
+    std::string reason;     // why a file was left in the return folder
+    bool failed = false;    // left on an error of its own (not merely busy or unfinished)
 
     // What the file carried, for the journal.
-    Resultado& Com(int32_t idMdf, std::string cStat, std::string nProt) {
+    Outcome& With(int32_t idMdf, std::string cStat, std::string nProt) {
         id = idMdf;
         status = std::move(cStat);
-        protocolo = std::move(nProt);
+        protocol = std::move(nProt);
         return *this;
     }
 };
 
 // A processor: the files its mask lists in the return folder, and what it
 // does with one of them.
-struct Processador {
-    const char* nome;
-    const char* mascara;
-    Resultado (*trataArquivo)(PassagemEmpresa& passagem, const std::string& nome);
+struct Processor {
+    const char* name;
+    const char* mask;
+    Outcome (*handleFile)(CompanyPass& pass, const std::string& name);
 };
 
 // The outcome of a file whose move failed: taken by another workstation when
 // it is gone, left in the return folder when it is still there.
-Resultado NaoMovido(const PassagemEmpresa& passagem, const std::string& nome);
+Outcome NotMoved(const CompanyPass& pass, const std::string& name);
 // The outcome of a result file that could not be loaded.
-Resultado NaoLido(PassagemEmpresa::Leitura leitura);
+Outcome NotLoaded(CompanyPass::LoadResult result);
 // The journal's line for one file: the company, the file, who handled it,
 // where it went and what it carried. A file left in the return folder is
 // told of once.
-void RegistraArquivo(PassagemEmpresa& passagem, const char* processador, const std::string& nome,
-                     const Resultado& resultado);
+void LogFile(CompanyPass& pass, const char* processor, const std::string& name, const Outcome& outcome);
 
 // Walks the return folder with the processor's mask: every matching file, in
 // ascending name order ignoring letter case, files arriving meanwhile
@@ -177,6 +177,6 @@ void RegistraArquivo(PassagemEmpresa& passagem, const char* processador, const s
 // converted, an element is missing): the file is named in the journal and on
 // the state line, and the walk goes on with the next one. The loss of the
 // session ends the walk.
-void Percorre(PassagemEmpresa& passagem, const Processador& processador);
+void Walk(CompanyPass& pass, const Processor& processor);
 
 }   // namespace velmora

@@ -7,51 +7,51 @@ namespace velmora {
 
 namespace {
 
-struct TipoPasta {
-    int tipo;
-    const char* sufixo;
+struct FolderSuffix {
+    FolderKind kind;
+    const char* suffix;
 };
 
-// There is no kind 7. The order is the creation order: parents first.
-constexpr TipoPasta kTiposPasta[] = {
-    {1, "\\Envio\\"},
-    {2, "\\EnvioEmLote\\"},
-    {3, "\\Retorno\\"},
-    {4, "\\Enviado\\"},
-    {5, "\\Erro\\"},
-    {6, "\\Validar\\"},
-    {8, "\\Validar\\Validado\\"},
-    {9, "\\Enviado\\Autorizados\\"},
-    {10, "\\Enviado\\Denegados\\"},
-    {11, "\\Enviado\\EmProcessamento\\"},
-    {12, "\\Retorno\\OK\\"},
+// The order is the creation order: parents first.
+constexpr FolderSuffix kFolders[] = {
+    {FolderKind::Envio, "\\Envio\\"},
+    {FolderKind::EnvioEmLote, "\\EnvioEmLote\\"},
+    {FolderKind::Retorno, "\\Retorno\\"},
+    {FolderKind::Enviado, "\\Enviado\\"},
+    {FolderKind::Erro, "\\Erro\\"},
+    {FolderKind::Validar, "\\Validar\\"},
+    {FolderKind::Validado, "\\Validar\\Validado\\"},
+    {FolderKind::Autorizados, "\\Enviado\\Autorizados\\"},
+    {FolderKind::Denegados, "\\Enviado\\Denegados\\"},
+    {FolderKind::EmProcessamento, "\\Enviado\\EmProcessamento\\"},
+    {FolderKind::RetornoOK, "\\Retorno\\OK\\"},
 };
 
 }   // namespace
 
-std::string LeCaminhoRaizMDFe(db::Connection& conexao) {
-    db::Query qryPastaMDFe(conexao, "qryPastaMDFe");
+std::string LeCaminhoRaizMDFe(db::Connection& connection) {
+    db::Query qryPastaMDFe(connection, "qryPastaMDFe");
     qryPastaMDFe.Close();
     qryPastaMDFe.SetSQL(" select NM_CAMINHO_RAIZ_MDFE from tab_parametro");
     qryPastaMDFe.Open();
-    std::string raiz = qryPastaMDFe.FieldByName("NM_CAMINHO_RAIZ_MDFE").AsString();
+    std::string root = qryPastaMDFe.FieldByName("NM_CAMINHO_RAIZ_MDFE").AsString();
     // A native root may end in "/": that is a separator here too.
-    if (raiz.empty() || !platform::IsSeparator(raiz.back())) raiz += "\\";
-    return raiz;
+    if (root.empty() || !platform::IsSeparator(root.back())) root += "\\";
+    return root;
 }
 
-std::string MontaCaminho(int tipo, const std::string& raiz, const std::string& cnpj) {
-    for (const auto& pasta : kTiposPasta)
-        if (pasta.tipo == tipo) return raiz + cnpj + pasta.sufixo;
-    throw Error("Tipo de pasta desconhecido: " + std::to_string(tipo));
+std::string MontaCaminho(FolderKind kind, const std::string& root, const std::string& cnpj) {
+    for (const auto& folder : kFolders)
+        if (folder.kind == kind) return root + cnpj + folder.suffix;
+    throw Error("Tipo de pasta desconhecido: " + std::to_string(static_cast<int>(kind)));
 }
 
-void CriaPastas(const std::string& raiz, const std::string& cnpj) {
-    std::string empresa = raiz + cnpj;
-    if (!platform::FolderExists(empresa)) platform::CreateFolder(empresa);
-    for (const auto& pasta : kTiposPasta) {
-        std::string caminho = MontaCaminho(pasta.tipo, raiz, cnpj);
-        if (!platform::FolderExists(caminho)) platform::CreateFolder(caminho);
+void CriaPastas(const std::string& root, const std::string& cnpj) {
+    std::string company = root + cnpj;
+    if (!platform::FolderExists(company)) platform::CreateFolder(company);
+    for (const auto& folder : kFolders) {
+        std::string path = MontaCaminho(folder.kind, root, cnpj);
+        if (!platform::FolderExists(path)) platform::CreateFolder(path);
     }
 }
 

@@ -6,11 +6,27 @@
 
 namespace velmora {
 
+// The folders of a company's tree, by the kind numbers the ERP and the
+// transmitter know them by. There is no kind 7.
+enum class FolderKind {
+    Envio = 1,              // "\Envio\"
+    EnvioEmLote = 2,        // "\EnvioEmLote\"
+    Retorno = 3,            // "\Retorno\": the results the monitor reads
+    Enviado = 4,            // "\Enviado\"
+    Erro = 5,               // "\Erro\": rejected results and error files
+    Validar = 6,            // "\Validar\"
+    Validado = 8,           // "\Validar\Validado\"
+    Autorizados = 9,        // "\Enviado\Autorizados\": documents to print
+    Denegados = 10,         // "\Enviado\Denegados\"
+    EmProcessamento = 11,   // "\Enviado\EmProcessamento\"
+    RetornoOK = 12,         // "\Retorno\OK\": applied results
+};
+
 // Reads the root from tab_parametro; always ends in a separator.
-std::string LeCaminhoRaizMDFe(db::Connection& conexao);
+std::string LeCaminhoRaizMDFe(db::Connection& connection);
 // Root, CNPJ and the kind's suffix, joined as they are.
-std::string MontaCaminho(int tipo, const std::string& raiz, const std::string& cnpj);
+std::string MontaCaminho(FolderKind kind, const std::string& root, const std::string& cnpj);
 // Makes sure the company's tree exists, parents first; failures pass quietly.
-void CriaPastas(const std::string& raiz, const std::string& cnpj);
+void CriaPastas(const std::string& root, const std::string& cnpj);
 
 }   // namespace velmora

@@ -1,7 +1,7 @@
 #pragma once
 // The return-file processors, in the order one company pass runs them. Each
-// row is a processor: its name, the mask it lists the return folder with,
-// what it does with one file, and what comes before each of its turns.
+// row of kProcessadores is a processor: its name (the one the journal shows),
+// the mask it lists the return folder with, and what it does with one file.
 #include <cstdint>
 #include <string>
 #include "processors/Passagem.h"
@@ -9,21 +9,21 @@
 namespace velmora {
 
 // One file each.
-Resultado TrataNumeroLote(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataRetornoProcessamento(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataRetornoEvento(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataRetornoSituacao(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataErroRecibo(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataErroSituacao(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataErroProcessamento(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataErroMDFe(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataErroEnvioLote(PassagemEmpresa& p, const std::string& nome);
-Resultado TrataErroEvento(PassagemEmpresa& p, const std::string& nome);
+Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome);
+Outcome TrataRetornoProcessamento(CompanyPass& p, const std::string& nome);
+Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome);
+Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome);
+Outcome TrataErroRecibo(CompanyPass& p, const std::string& nome);
+Outcome TrataErroSituacao(CompanyPass& p, const std::string& nome);
+Outcome TrataErroProcessamento(CompanyPass& p, const std::string& nome);
+Outcome TrataErroMDFe(CompanyPass& p, const std::string& nome);
+Outcome TrataErroEnvioLote(CompanyPass& p, const std::string& nome);
+Outcome TrataErroEvento(CompanyPass& p, const std::string& nome);
 
 // "*-rec.err*" also matches every "*-pro-rec.err*" name; since the receipt
 // errors are walked first, a processing error present when the pass starts
 // is counted as a lot with error.
-inline constexpr Processador kProcessadores[] = {
+inline constexpr Processor kProcessadores[] = {
     {"ProcessaNumeroLote", "MDFe*-num-lot.xml*", TrataNumeroLote},
     {"ProcessaRetornoProcessamento", "*-pro-rec.xml*", TrataRetornoProcessamento},
     {"ProcessaRetornoEvento", "MDFe*-eve.xml*", TrataRetornoEvento},
@@ -36,14 +36,15 @@ inline constexpr Processador kProcessadores[] = {
     {"ProcessaErroEvento", "*-eve.err*", TrataErroEvento},
 };
 
-// Shared by the processing-result, event and status-query processors and the
-// lot's receipt. Both move the file first: what follows happens only when
-// this monitor moved it.
-// The file to "\Erro\", then iConfirmacaoErro + 1 (and `outro` + 1), the
-// question.
-Resultado TratamentoErro(PassagemEmpresa& p, const std::string& nome, int32_t Contadores::*outro = nullptr);
-// The file to "\Retorno\OK\", then the outcome's counter + 1.
-Resultado TratamentoAceite(PassagemEmpresa& p, const std::string& nome, int32_t Contadores::*contador);
+// The two ways a result leaves the return folder once its record was looked
+// up, shared by the processing-result, event and status-query processors and
+// the lot's receipt. Both move the file first: the counters and the question
+// follow only when this monitor's move took the file.
+// Rejected: the file to "\Erro\", then iConfirmacaoErro + 1 (and `outro`
+// + 1), then the question whether to show it.
+Outcome TratamentoErro(CompanyPass& p, const std::string& nome, int32_t Contadores::*outro = nullptr);
+// Applied: the file to "\Retorno\OK\", then the outcome's counter + 1.
+Outcome TratamentoAceite(CompanyPass& p, const std::string& nome, int32_t Contadores::*contador);
 
 // The protocol statement of an authorisation (processing results and status
 // queries): lot or document status, protocol, processing time, MDF-e status.
@@ -55,15 +56,9 @@ std::string InstrucaoProtocolo(const std::string& cStatLote, const std::string& 
 // of the month the access key names (the transmitter files it by the month
 // of emission); when it is in neither, tells the user and abandons the pass
 // (SilentAbort).
-void ImprimeMDFe(PassagemEmpresa& p, int32_t id);
+void ImprimeMDFe(CompanyPass& p, int32_t id);
 
-// The lot number written on the record.
-void GravaNumeroLote(PassagemEmpresa& p, int32_t id, int32_t lote);
 // The receipt's statement (status as read, receipt number, time, mean time).
 std::string InstrucaoRecibo(const std::string& cStat, const std::string& nRec, const std::string& dhRecbto,
                             const std::string& tMed, int32_t id);
-// Reads and applies the lot's receipt (named after the lot number) for the
-// record `id`. False when the receipt is there but still being written.
-bool ProcessaRecibo(PassagemEmpresa& p, const std::string& lote, int32_t id);
-
 }   // namespace velmora

@@ -15,33 +15,35 @@ struct Evento {
 };
 
 // Closing and cancellation write the same three columns of their own.
+// Not the status query's form (RetornoSituacao.cpp) on purpose: this records the
+// registration as the authority answered it (its nProt unquoted, dhRegEvento, its cStat).
 std::string InstrucaoEncerramentoOuCancelamento(const char* sufixo, const Evento& e, int32_t id) {
     std::string s = sufixo;
-    return " update mov_mdfe set NO_PROTOCOLO_" + s + "_MDFE = " + NumeroOuNull(e.nProt) + "," + " DH_PROCESSA_" + s +
+    return " update mov_mdfe set NO_PROTOCOLO_" + s + "_MDFE = " + NumberOrNull(e.nProt) + "," + " DH_PROCESSA_" + s +
            "_MDFE = " + "'" + db::DobraAspas(e.dhRegEvento) + "'" + "," + " CD_ST_" + s +
-           "_MDFE = " + NumeroOuNull(e.cStat) + " where id_mdf = " + std::to_string(id);
+           "_MDFE = " + NumberOrNull(e.cStat) + " where id_mdf = " + std::to_string(id);
 }
 
 // Fills a driver row of this MDF-e once: a row that already has its
 // protocol or date-time is never overwritten by a later result.
 std::string InstrucaoCondutor(const Evento& e, int32_t id) {
-    return " update MOV_MDF_CONDUTOR set NO_PROTOCOLO_CONDUTOR = " + NumeroOuNull(e.nProt) + "," +
+    return " update MOV_MDF_CONDUTOR set NO_PROTOCOLO_CONDUTOR = " + NumberOrNull(e.nProt) + "," +
            " DH_PROCESSA_CONDUTOR = " + "'" + db::DobraAspas(e.dhRegEvento) + "'" + "," +
-           " CD_ST_CONDUTOR = " + NumeroOuNull(e.cStat) + " where id_mdf = " + std::to_string(id) +
-           " and no_seq_evento = " + NumeroOuNull(e.nSeqEvento) + " and NO_PROTOCOLO_CONDUTOR is null" +
+           " CD_ST_CONDUTOR = " + NumberOrNull(e.cStat) + " where id_mdf = " + std::to_string(id) +
+           " and no_seq_evento = " + NumberOrNull(e.nSeqEvento) + " and NO_PROTOCOLO_CONDUTOR is null" +
            " and DH_PROCESSA_CONDUTOR is null";
 }
 
 }   // namespace
 
-Resultado TrataRetornoEvento(PassagemEmpresa& p, const std::string& nome) {
-    const std::string caminho = p.PastaRetorno() + nome;
+Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
+    const std::string caminho = p.ReturnFolder() + nome;
     const std::string final = platform::Utf8Right(caminho, 56);
-    if (!ArquivoEhMDFe(caminho)) return Desfecho::NaoEhMDFe;
-    const auto leitura = p.CarregaResultado(nome);
-    if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
+    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    const auto leitura = p.LoadReturnFile(nome);
+    if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
-    pugi::xml_node infEvento = Container(ElementoRaiz(p.Documento()), "infEvento");
+    pugi::xml_node infEvento = Container(ElementoRaiz(p.Document()), "infEvento");
     const std::string chMDFe = Texto(infEvento, "chMDFe");
     // A rejected event's answer may lack the key: the file name has it.
     const std::string chave =
@@ -52,7 +54,7 @@ Resultado TrataRetornoEvento(PassagemEmpresa& p, const std::string& nome) {
 
     const int32_t id = p.BuscaIdMDFe(chave);
     if (id == 0) return TratamentoErro(p, nome);
-    Resultado r;
+    Outcome r;
     if (evento.nProt.empty()) {
         r = TratamentoErro(p, nome, &Contadores::iMDFeErro);
     } else {
@@ -69,13 +71,13 @@ Resultado TrataRetornoEvento(PassagemEmpresa& p, const std::string& nome) {
         } else {
             // An event this monitor does not record: the file stays in the
             // return folder for whoever does, and the walk steps past it.
-            r.motivo = "evento " + tpEvento + " não é registrado pelo monitor";
+            r.reason = "evento " + tpEvento + " não é registrado pelo monitor";
         }
         if (contador)
             r = evento.cStat == "135" ? TratamentoAceite(p, nome, contador)
                                       : TratamentoErro(p, nome, &Contadores::iMDFeErro);
     }
-    return r.Com(id, evento.cStat, evento.nProt);
+    return r.With(id, evento.cStat, evento.nProt);
 }
 
 }   // namespace velmora

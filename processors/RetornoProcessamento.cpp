@@ -18,20 +18,20 @@ bool LoteProcessado(const std::string& cStat) { return cStat == "100" || cStat =
 
 }   // namespace
 
-Resultado TrataRetornoProcessamento(PassagemEmpresa& p, const std::string& nome) {
-    const std::string caminho = p.PastaRetorno() + nome;
-    if (!ArquivoEhMDFe(caminho)) return Desfecho::NaoEhMDFe;
+Outcome TrataRetornoProcessamento(CompanyPass& p, const std::string& nome) {
+    const std::string caminho = p.ReturnFolder() + nome;
+    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
     // The transmitter may still be writing a result it has just dropped: one
     // written a while ago (a backlog) is taken at once, a fresh one once it
     // has settled. Only a file of the MDF-e is waited for.
-    p.AguardaAssentamento(nome);
-    const auto leitura = p.CarregaResultado(nome);
-    if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
+    p.WaitToSettle(nome);
+    const auto leitura = p.LoadReturnFile(nome);
+    if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
-    pugi::xml_node raiz = ElementoRaiz(p.Documento());
+    pugi::xml_node raiz = ElementoRaiz(p.Document());
     const std::string cStatLote = Texto(raiz, "cStat");
     if (!LoteProcessado(cStatLote)) {
-        Resultado r = TratamentoErro(p, nome);
+        Outcome r = TratamentoErro(p, nome);
         r.status = cStatLote;
         return r;
     }
@@ -46,15 +46,15 @@ Resultado TrataRetornoProcessamento(PassagemEmpresa& p, const std::string& nome)
     if (id == 0) return TratamentoErro(p, nome);
 
     p.ExecutaAtualizacao(InstrucaoProtocolo(cStatLote, nProt, dhRecbto, cStat, id));
-    Resultado r;
+    Outcome r;
     if (cStat == "100") {
         r = TratamentoAceite(p, nome, &Contadores::iMDFeAutorizada);
         // Printed by the workstation whose move filed the result, once.
-        if (r.desfecho == Desfecho::Aplicado) ImprimeMDFe(p, id);
+        if (r.fate == Fate::Applied) ImprimeMDFe(p, id);
     } else {
         r = TratamentoErro(p, nome, &Contadores::iMDFeErro);
     }
-    return r.Com(id, cStat, nProt);
+    return r.With(id, cStat, nProt);
 }
 
 }   // namespace velmora

@@ -28,21 +28,23 @@ EventoAtual LeEvento(const pugi::xml_node& eventoMDFe) {
 
 bool EncerraOuCancela(const EventoAtual& e) { return e.tpEvento == kEncerramento || e.tpEvento == kCancelamento; }
 
-void GravaEvento(PassagemEmpresa& p, int32_t id, const EventoAtual& evento, const char* detalhe, const char* sufixo) {
+// Not the event result's form (RetornoEvento.cpp) on purpose: the query carries only the
+// event's details (their nProt, quoted, and dhEvento), and an event it lists was registered: 135.
+void GravaEvento(CompanyPass& p, int32_t id, const EventoAtual& evento, const char* detalhe, const char* sufixo) {
     if (!evento.detEvento) throw Error("Elemento detEvento não encontrado no arquivo de retorno");
     std::string nProt = Texto(Container(evento.detEvento, detalhe), "nProt");
     if (nProt.empty()) return;
     std::string dhEvento = ConverteDataHora(Texto(evento.infEvento, "dhEvento"));
     std::string s = sufixo;
-    p.ExecutaAtualizacao(" update mov_mdfe set NO_PROTOCOLO_" + s + "_MDFE = " + LiteralOuNull(nProt) + "," +
-                         " DH_PROCESSA_" + s + "_MDFE = " + LiteralOuNull(dhEvento) + "," + " CD_ST_" + s +
+    p.ExecutaAtualizacao(" update mov_mdfe set NO_PROTOCOLO_" + s + "_MDFE = " + LiteralOrNull(nProt) + "," +
+                         " DH_PROCESSA_" + s + "_MDFE = " + LiteralOrNull(dhEvento) + "," + " CD_ST_" + s +
                          "_MDFE = 135" + " where id_mdf = " + std::to_string(id));
 }
 
 // Only the first registered event decides whether there is anything to
 // look for: behind passage registrations, the first closing or cancellation
 // among the document element's children is the one recorded.
-void ProcessaEventos(PassagemEmpresa& p, int32_t id, const pugi::xml_node& raiz) {
+void ProcessaEventos(CompanyPass& p, int32_t id, const pugi::xml_node& raiz) {
     pugi::xml_node primeiro = raiz.child("procEventoMDFe");
     if (!primeiro) return;
     EventoAtual atual = LeEvento(Container(primeiro, "eventoMDFe"));
@@ -58,21 +60,20 @@ void ProcessaEventos(PassagemEmpresa& p, int32_t id, const pugi::xml_node& raiz)
 
 }   // namespace
 
-Resultado TrataRetornoSituacao(PassagemEmpresa& p, const std::string& nome) {
-    const std::string caminho = p.PastaRetorno() + nome;
+Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
+    const std::string caminho = p.ReturnFolder() + nome;
     const std::string final = platform::Utf8Right(caminho, 52);
-    if (!ArquivoEhMDFe(caminho)) return Desfecho::NaoEhMDFe;
-    const auto leitura = p.CarregaResultado(nome);
-    if (leitura != PassagemEmpresa::Leitura::Lido) return NaoLido(leitura);
+    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    const auto leitura = p.LoadReturnFile(nome);
+    if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
     const std::string chave = platform::Utf8Left(final, platform::Utf8Length(final) - 8);
-    pugi::xml_node raiz = ElementoRaiz(p.Documento());
+    pugi::xml_node raiz = ElementoRaiz(p.Document());
     // The record is chosen by the name; a name that another document was
     // given (by mistake or on purpose) must not write that record.
     const std::string chMDFe = Texto(raiz.child("protMDFe").child("infProt"), "chMDFe");
     if (!chMDFe.empty() && chMDFe != chave) {
-        p.Servicos().Registra("arquivo " + nome + " traz a chave " + chMDFe +
-                              ", não a do nome: nenhum registro é alterado");
+        p.Services().Log("arquivo " + nome + " traz a chave " + chMDFe + ", não a do nome: nenhum registro é alterado");
         return TratamentoErro(p, nome, &Contadores::iMDFeErro);
     }
     const int32_t id = p.BuscaIdMDFe("MDFe" + chave);
@@ -80,7 +81,7 @@ Resultado TrataRetornoSituacao(PassagemEmpresa& p, const std::string& nome) {
 
     const std::string cStatDoc = Texto(raiz, "cStat");
     if (cStatDoc != "100" && cStatDoc != "101" && cStatDoc != "132")
-        return TratamentoErro(p, nome, &Contadores::iMDFeErro).Com(id, cStatDoc, "");
+        return TratamentoErro(p, nome, &Contadores::iMDFeErro).With(id, cStatDoc, "");
 
     pugi::xml_node infProt = Container(Container(raiz, "protMDFe"), "infProt");
     const std::string dhRecbto = ConverteDataHora(Texto(infProt, "dhRecbto"));
@@ -88,7 +89,7 @@ Resultado TrataRetornoSituacao(PassagemEmpresa& p, const std::string& nome) {
     const std::string nProt = Texto(infProt, "nProt");
     if (cStat == "100") p.ExecutaAtualizacao(InstrucaoProtocolo(cStatDoc, nProt, dhRecbto, cStat, id));
     ProcessaEventos(p, id, raiz);
-    return TratamentoAceite(p, nome, &Contadores::iMDFeAutorizada).Com(id, cStatDoc, nProt);
+    return TratamentoAceite(p, nome, &Contadores::iMDFeAutorizada).With(id, cStatDoc, nProt);
 }
 
 }   // namespace velmora

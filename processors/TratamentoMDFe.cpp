@@ -1,6 +1,7 @@
-// The two ways a result file leaves the return folder once its record was
-// looked up, shared by the processing-result, event and status-query
-// processors.
+// What the processing-result, event and status-query processors (and the
+// lot's receipt) share: the protocol statement of an authorisation, and the
+// two ways a result file leaves the return folder once its record was looked
+// up, rejected into "\Erro\" or applied into "\Retorno\OK\".
 #include "processors/Processadores.h"
 #include "processors/ValoresSql.h"
 #include "db/Sql.h"
@@ -9,25 +10,25 @@ namespace velmora {
 
 std::string InstrucaoProtocolo(const std::string& cStatLote, const std::string& nProt, const std::string& dhRecbto,
                                const std::string& cStat, int32_t id) {
-    return " update mov_mdfe set cd_st_lote_mdfe = " + NumeroOuNull(cStatLote) + "," +
-           " NO_PROTOCOLO_MDFE = " + NumeroOuNull(nProt) + "," + " DH_PROCESSA_MDFE = " + "'" +
-           db::DobraAspas(dhRecbto) + "'" + "," + " CD_ST_MDFE = " + NumeroOuNull(cStat) +
+    return " update mov_mdfe set cd_st_lote_mdfe = " + NumberOrNull(cStatLote) + "," +
+           " NO_PROTOCOLO_MDFE = " + NumberOrNull(nProt) + "," + " DH_PROCESSA_MDFE = " + "'" +
+           db::DobraAspas(dhRecbto) + "'" + "," + " CD_ST_MDFE = " + NumberOrNull(cStat) +
            " where id_mdf = " + std::to_string(id);
 }
 
-Resultado TratamentoErro(PassagemEmpresa& p, const std::string& nome, int32_t Contadores::*outro) {
-    const auto movido = p.Move(nome, 5);
-    if (!movido) return NaoMovido(p, nome);
-    ++p.Contagem().iConfirmacaoErro;
-    if (outro) ++(p.Contagem().*outro);
+Outcome TratamentoErro(CompanyPass& p, const std::string& nome, int32_t Contadores::*outro) {
+    const auto movido = p.Move(nome, FolderKind::Erro);
+    if (!movido) return NotMoved(p, nome);
+    ++p.Counters().iConfirmacaoErro;
+    if (outro) ++(p.Counters().*outro);
     p.PerguntaVerErro(*movido);
-    return Desfecho::Rejeitado;
+    return Fate::Rejected;
 }
 
-Resultado TratamentoAceite(PassagemEmpresa& p, const std::string& nome, int32_t Contadores::*contador) {
-    if (!p.Move(nome, 12)) return NaoMovido(p, nome);
-    ++(p.Contagem().*contador);
-    return Desfecho::Aplicado;
+Outcome TratamentoAceite(CompanyPass& p, const std::string& nome, int32_t Contadores::*contador) {
+    if (!p.Move(nome, FolderKind::RetornoOK)) return NotMoved(p, nome);
+    ++(p.Counters().*contador);
+    return Fate::Applied;
 }
 
 }   // namespace velmora

@@ -2,28 +2,23 @@
 
 #include "db/Sql.h"
 #include "platform/Error.h"
+#include "processors/Numeros.h"
 
 namespace velmora {
 
-bool EhNumeroInteiro(const std::string& texto) {
-    size_t i = (!texto.empty() && texto[0] == '-') ? 1 : 0;
-    if (i == texto.size()) return false;
-    for (; i < texto.size(); ++i)
-        if (texto[i] < '0' || texto[i] > '9') return false;
-    return true;
-}
-
 namespace {
-const std::string& ExigeNumero(const std::string& texto) {
-    if (!EhNumeroInteiro(texto)) throw Error("Valor numérico inválido no arquivo de retorno: \"" + texto + "\"");
-    return texto;
+
+// A value that stands unquoted in a statement.
+const std::string& RequireNumber(const std::string& text) {
+    if (!IsWholeNumber(text)) throw Error("Valor numérico inválido no arquivo de retorno: \"" + text + "\"");
+    return text;
 }
 }   // namespace
 
-std::string NumeroOuNull(const std::string& texto) { return texto.empty() ? "null" : ExigeNumero(texto); }
+std::string NumberOrNull(const std::string& text) { return text.empty() ? "null" : RequireNumber(text); }
 
-std::string NumeroComoLido(const std::string& texto) { return texto.empty() ? texto : ExigeNumero(texto); }
+std::string NumberAsRead(const std::string& text) { return text.empty() ? text : RequireNumber(text); }
 
-std::string LiteralOuNull(const std::string& texto) { return texto.empty() ? "null" : db::Literal(texto); }
+std::string LiteralOrNull(const std::string& text) { return text.empty() ? "null" : db::Literal(text); }
 
 }   // namespace velmora

@@ -8,12 +8,11 @@
 
 namespace velmora {
 
-bool EhNumeroInteiro(const std::string& texto);
 // Unquoted number, or the word null for an empty value.
-std::string NumeroOuNull(const std::string& texto);
+std::string NumberOrNull(const std::string& text);
 // Unquoted number as read (an empty value stays empty).
-std::string NumeroComoLido(const std::string& texto);
+std::string NumberAsRead(const std::string& text);
 // String literal, or the word null for an empty value.
-std::string LiteralOuNull(const std::string& texto);
+std::string LiteralOrNull(const std::string& text);
 
 }   // namespace velmora

@@ -151,7 +151,7 @@ void Drop(const fs::path& folder) {
     std::ostringstream yearMonth;
     yearMonth << std::setfill('0') << std::setw(4) << now.year << std::setw(2) << now.month;
 
-    auto returnFolder = [&](const Company& c) { return MontaCaminho(3, root, c.cnpj); };
+    auto returnFolder = [&](const Company& c) { return MontaCaminho(FolderKind::Retorno, root, c.cnpj); };
     auto put = [&](const std::string& windowsPath, const std::string& content) {
         std::string native = windowsPath;
         for (char& ch : native)
@@ -174,7 +174,8 @@ void Drop(const fs::path& folder) {
         p.nProt = "94126000000000" + std::to_string(receipt);
         ++receipt;
         put(returnFolder(*company) + doc::NomeProcessamento(p.nRec), doc::RetornoProcessamento(p));
-        put(MontaCaminho(9, root, company->cnpj) + yearMonth.str() + "\\" + doc::NomeProcMDFe(p.chMDFe),
+        put(MontaCaminho(FolderKind::Autorizados, root, company->cnpj) + yearMonth.str() + "\\" +
+                doc::NomeProcMDFe(p.chMDFe),
             doc::ProcMDFe(p.chMDFe, p.nProt));
     }
 

@@ -34,7 +34,7 @@ protected:
         }
     }
     ~MensagemTest() override {
-        SetMensagemSleep(nullptr);
+        SetMessageSleep(nullptr);
         if (frmMensagemConfirmarGenerica) frmMensagemConfirmarGenerica->close();
         DeletePending();
     }
@@ -54,7 +54,7 @@ struct Seen {
 
 TEST_F(MensagemTest, NoticeIsPaintedThenClosesItselfAfterFiveSeconds) {
     Seen seen;
-    SetMensagemSleep([&](std::chrono::milliseconds wait) {
+    SetMessageSleep([&](std::chrono::milliseconds wait) {
         ++seen.sleeps;
         seen.wait = wait;
         seen.form = frmMensagemConfirmarGenerica;
@@ -93,7 +93,7 @@ TEST_F(MensagemTest, NoticeAndConfirmationForms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.confirm ? "confirmation" : "notice");
         int sleeps = 0;
-        SetMensagemSleep([&](std::chrono::milliseconds) { ++sleeps; });
+        SetMessageSleep([&](std::chrono::milliseconds) { ++sleeps; });
 
         MostraMensagem(longText, c.confirm, false);
 

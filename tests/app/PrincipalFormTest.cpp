@@ -356,7 +356,7 @@ TEST(MainWindow, ZerarValoresClearsCountersAndFileNameAndLeavesTheTimerRunning) 
 
     for (const CounterRow& row : kRows) EXPECT_EQ(w.Text(row.valueLabel), "0") << row.valueLabel;
     EXPECT_EQ(w.Text("lblNomeArquivo"), "");
-    EXPECT_EQ(w.monitor().contadores(), Contadores{});
+    EXPECT_EQ(w.monitor().counters(), Contadores{});
     EXPECT_TRUE(w.TimerEnabled());
     platform::OverrideLocale(std::nullopt);
 }

@@ -42,12 +42,12 @@ private:
 
 TEST(SingleInstance, OnlyOneHolderAtATimeAndTheMarkerIsFreedWithIt) {
     PrivateRuntimeFolder runtime;
-    auto first = std::make_unique<SingleInstance>(kTitulo);
+    auto first = std::make_unique<SingleInstance>(kTitle);
     ASSERT_TRUE(first->Acquire());
     EXPECT_TRUE(first->LockFilePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
-    EXPECT_TRUE(first->LockFilePath().contains(kTitulo));
+    EXPECT_TRUE(first->LockFilePath().contains(kTitle));
 
-    SingleInstance second(kTitulo);
+    SingleInstance second(kTitle);
     EXPECT_FALSE(second.Acquire());
     EXPECT_FALSE(second.Acquire());
     // Another title is another program.
@@ -63,12 +63,12 @@ TEST(SingleInstance, WithoutARuntimeFolderTheMarkerLivesInAPrivateFolderUnderHom
     test::ScopedEnv homeEnv("HOME", home.str() + "casa");
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     const fs::path folder = home.path() / "casa/.local/state/velmoraMonitorMDFe";
-    SingleInstance first(kTitulo);
-    EXPECT_EQ(first.LockFilePath().toStdString(), (folder / (std::string(kTitulo) + ".lock")).string());
+    SingleInstance first(kTitle);
+    EXPECT_EQ(first.LockFilePath().toStdString(), (folder / (std::string(kTitle) + ".lock")).string());
     ASSERT_TRUE(first.Acquire());
     EXPECT_TRUE(first.Problem().isEmpty());
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
-    SingleInstance second(kTitulo);
+    SingleInstance second(kTitle);
     EXPECT_FALSE(second.Acquire());
 }
 
@@ -77,8 +77,8 @@ TEST(SingleInstance, AMarkerThatCannotBeHadLetsTheMonitorStartAndSaysWhy) {
     // Something that is no lock file stands in its place (only the user
     // could have put it in the private folder): a monitor that never starts
     // would be worse than the rare second one.
-    fs::create_directory(SingleInstance::LockFilePathFor(kTitulo).toStdString());
-    SingleInstance instance(kTitulo);
+    fs::create_directory(SingleInstance::LockFilePathFor(kTitle).toStdString());
+    SingleInstance instance(kTitle);
     EXPECT_TRUE(instance.Acquire());
     EXPECT_FALSE(instance.Problem().isEmpty());
 }
@@ -94,7 +94,7 @@ protected:
         program_ = runtime_.folder().path() / "programa" / "velmoraMonitorMDFe";
         fs::create_directories(program_.parent_path());
         fs::copy_file(built, program_);
-        lockFile_ = SingleInstance::LockFilePathFor(kTitulo);
+        lockFile_ = SingleInstance::LockFilePathFor(kTitle);
     }
 
     std::unique_ptr<QProcess> Start() {

@@ -17,7 +17,7 @@ QString Caption(QMessageBox& box, QMessageBox::StandardButton which) { return bo
 TEST(Traducoes, StandardButtonsReadInBrazilianPortuguese) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    QTranslator* translator = CarregaTraducoes(*QApplication::instance());
+    QTranslator* translator = LoadQtTranslations(*QApplication::instance());
     QLocale::setDefault(before);
     ASSERT_NE(translator, nullptr) << "qtbase_pt_BR.qm is missing (package qt6-translations-l10n)";
 
@@ -32,8 +32,8 @@ TEST(Traducoes, StandardButtonsReadInBrazilianPortuguese) {
 }
 
 TEST(Traducoes, AnotherLocaleKeepsQtsTexts) {
-    EXPECT_EQ(CarregaTraducoes(*QApplication::instance(), QLocale(QLocale::English, QLocale::UnitedStates)), nullptr);
-    EXPECT_EQ(CarregaTraducoes(*QApplication::instance(), QLocale(QLocale::Portuguese, QLocale::Portugal)), nullptr);
+    EXPECT_EQ(LoadQtTranslations(*QApplication::instance(), QLocale(QLocale::English, QLocale::UnitedStates)), nullptr);
+    EXPECT_EQ(LoadQtTranslations(*QApplication::instance(), QLocale(QLocale::Portuguese, QLocale::Portugal)), nullptr);
     QMessageBox box(QMessageBox::Question, "Confirmar", "Continuar?", QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(Caption(box, QMessageBox::Yes), "Yes");
 }

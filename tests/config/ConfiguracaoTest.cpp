@@ -114,8 +114,8 @@ TEST_F(Configuration, ConnectionFailureEndsStartUpWithTheErrorsTypeAndText) {
     EXPECT_EQ(ui.messages[0].text.substr(0, prefix.size()), prefix);
     EXPECT_NE(ui.messages[0].text.find("missing.fdb"), std::string::npos);
     // The location was trimmed before it was tried.
-    EXPECT_EQ(m.NomeBanco(), dir.str() + "missing.fdb");
-    EXPECT_FALSE(m.Conectado());
+    EXPECT_EQ(m.DatabaseName(), dir.str() + "missing.fdb");
+    EXPECT_FALSE(m.Connected());
 }
 
 }   // namespace

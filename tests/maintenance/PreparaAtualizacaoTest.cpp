@@ -39,12 +39,12 @@ TEST(PreparaAtualizacao, UpdateFolderIsASiblingOfTheConfigurationFolder) {
     test::ProgramAt exe("/opt/velmora sistemas/bin/velmoraMonitorMDFe.exe");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iniPath);
-        const EstadoAtualizacao estado = PreparaAtualizacao("servidor:/dados/erp.fdb", c.iniPath);
-        EXPECT_EQ(estado.pastaAtualizacao, c.pasta);
-        EXPECT_EQ(estado.pastaAtualizacaoCodificada, c.codificada);
-        EXPECT_EQ(estado.programa, "velmoraMonitorMDFe.exe");
-        EXPECT_EQ(estado.pastaPrograma, "/opt/velmora sistemas/bin");
-        EXPECT_EQ(estado.pastaProgramaCodificada, "/opt/velmora§sistemas/bin");
+        const UpdateState estado = PreparaAtualizacao("servidor:/dados/erp.fdb", c.iniPath);
+        EXPECT_EQ(estado.updateFolder, c.pasta);
+        EXPECT_EQ(estado.encodedUpdateFolder, c.codificada);
+        EXPECT_EQ(estado.program, "velmoraMonitorMDFe.exe");
+        EXPECT_EQ(estado.programFolder, "/opt/velmora sistemas/bin");
+        EXPECT_EQ(estado.encodedProgramFolder, "/opt/velmora§sistemas/bin");
     }
 }
 

@@ -21,13 +21,13 @@ protected:
         fs::create_directories(dir.path() / "Programa");
     }
 
-    EstadoAtualizacao Estado(const std::string& programa) const {
-        EstadoAtualizacao estado;
-        estado.programa = programa;
-        estado.pastaPrograma = dir.str() + "Programa";
-        estado.pastaAtualizacao = dir.str() + "Sistema Velmora/Update";
-        estado.pastaAtualizacaoCodificada = dir.str() + "Sistema§Velmora/Update";
-        estado.pastaProgramaCodificada = estado.pastaPrograma;
+    UpdateState Estado(const std::string& programa) const {
+        UpdateState estado;
+        estado.program = programa;
+        estado.programFolder = dir.str() + "Programa";
+        estado.updateFolder = dir.str() + "Sistema Velmora/Update";
+        estado.encodedUpdateFolder = dir.str() + "Sistema§Velmora/Update";
+        estado.encodedProgramFolder = estado.programFolder;
         return estado;
     }
 

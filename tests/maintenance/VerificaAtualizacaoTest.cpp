@@ -50,27 +50,27 @@ public:
 
 // The engine as the update check sees it: the test's session and names, and
 // a window that records what it was shown.
-class Motor : public ServicosAtualizacao {
+class Motor : public UpdateServices {
 public:
-    Motor(EchoingUi& ui, db::Connection& conexao, const EstadoAtualizacao& estado)
-        : ui_(ui), conexao_(conexao), estado_(estado) {}
-    db::Connection& Conexao() override { return conexao_; }
-    const EstadoAtualizacao& EstadoDaAtualizacao() const override { return estado_; }
-    void Mensagem(const std::string& titulo, const std::string& texto, Icon icone) override {
-        ui_.MessageBox(titulo, texto, icone);
+    Motor(EchoingUi& ui, db::Connection& connection, const UpdateState& state)
+        : ui_(ui), connection_(connection), state_(state) {}
+    db::Connection& Connection() override { return connection_; }
+    const UpdateState& RecordedUpdate() const override { return state_; }
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override {
+        ui_.MessageBox(title, text, icon);
     }
-    void MostraMensagem(const std::string& texto, bool confirma, bool fechaSozinha) override {
-        ui_.MostraMensagem(texto, confirma, fechaSozinha);
+    void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override {
+        ui_.MostraMensagem(text, confirm, autoClose);
     }
     void Pump() override { ++pumps; }
-    void MostraSituacao(const std::string& linha) override { ui_.ShowStatus(linha); }
-    [[noreturn]] void EncerraPrograma() override { throw ProgramEnd(); }
+    void ShowStatus(const std::string& line) override { ui_.ShowStatus(line); }
+    [[noreturn]] void EndProgram() override { throw ProgramEnd(); }
     int pumps = 0;
 
 private:
     EchoingUi& ui_;
-    db::Connection& conexao_;
-    const EstadoAtualizacao& estado_;
+    db::Connection& connection_;
+    const UpdateState& state_;
 };
 
 void SetWriteTime(const fs::path& path, time_t when) {
@@ -96,7 +96,7 @@ protected:
         program_.emplace(program);
         const std::string ini = dir.Write("Sistema Velmora/Dados/servidor.ini", "[Database]\n");
         estado = PreparaAtualizacao(db.Location(), ini);
-        ASSERT_EQ(estado.pastaAtualizacao, dir.str() + "Sistema Velmora/Update");
+        ASSERT_EQ(estado.updateFolder, dir.str() + "Sistema Velmora/Update");
     }
     static std::string Update(const std::string& name) { return "Sistema Velmora/Update/" + name; }
     // The program's copy in the update folder, `offset` seconds off the
@@ -133,7 +133,7 @@ protected:
     test::TestDatabase db;
     test::Session session;
     EchoingUi ui;
-    EstadoAtualizacao estado;
+    UpdateState estado;
     Motor m;
     VersaoBanco versao;
     std::optional<test::ProgramAt> program_;   // where the program "runs" once installed
@@ -256,7 +256,7 @@ TEST_F(VerificaAtualizacaoTest, DownloadsRacingIntoTheSharedFolderLeaveOneWholeU
     fs::create_directories(dir.path() / "Sistema Velmora/Update");
     bool baixou[3] = {};
     std::vector<std::thread> estacoes;
-    for (bool& b : baixou) estacoes.emplace_back([&] { b = BaixaAtualizador(estado.pastaAtualizacao); });
+    for (bool& b : baixou) estacoes.emplace_back([&] { b = DownloadUpdater(estado.updateFolder); });
     for (auto& t : estacoes) t.join();
     for (bool b : baixou) EXPECT_TRUE(b);
     EXPECT_EQ(dir.Read(Update("velmoraAtualizador.exe")), body);
@@ -266,7 +266,7 @@ TEST_F(VerificaAtualizacaoTest, DownloadsRacingIntoTheSharedFolderLeaveOneWholeU
     fs::remove(dir.path() / Update("velmoraAtualizador.exe"));
     HttpTestServer broken([&](const std::string&) { return HttpAnswer{500, "half", {}}; });
     test::ScopedEnv brokenSite("VELMORA_UPDATE_URL", broken.Url());
-    EXPECT_FALSE(BaixaAtualizador(estado.pastaAtualizacao));
+    EXPECT_FALSE(DownloadUpdater(estado.updateFolder));
     EXPECT_TRUE(fs::is_empty(dir.path() / "Sistema Velmora/Update"));
 }
 

@@ -53,11 +53,11 @@ TEST_F(StartUp, RunsEveryStepAndSwitchesTheTimerOn) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.closed, 0);
     EXPECT_TRUE(ui.timer);
-    EXPECT_TRUE(m.Conectado());
+    EXPECT_TRUE(m.Connected());
     EXPECT_TRUE(fs::is_directory(root + "11111111000111/Retorno/OK"));
     // The version bookkeeping ran inside the update check.
-    EXPECT_EQ(m.versaoBanco().VersaoERP, "Versao Inicial");
-    EXPECT_EQ(m.atualizacao().pastaAtualizacao, env.Dir().str() + "Update");
+    EXPECT_EQ(m.databaseVersion().VersaoERP, "Versao Inicial");
+    EXPECT_EQ(m.updateState().updateFolder, env.Dir().str() + "Update");
 }
 
 TEST_F(StartUp, ABrokenFileInTheFirstCycleIsNamedAndStartUpGoesOn) {
@@ -73,7 +73,7 @@ TEST_F(StartUp, ABrokenFileInTheFirstCycleIsNamedAndStartUpGoesOn) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.timer);
     EXPECT_EQ(ui.closed, 0);
-    EXPECT_EQ(m.versaoBanco().VersaoERP, "Versao Inicial");
+    EXPECT_EQ(m.databaseVersion().VersaoERP, "Versao Inicial");
     EXPECT_EQ(ui.status, "Deixado em Retorno: 1-pro-rec.xml (Elemento protMDFe não encontrado no arquivo de retorno)");
     EXPECT_TRUE(fs::exists(root + "11111111000111/Retorno/1-pro-rec.xml"));
 
@@ -100,7 +100,7 @@ TEST_F(StartUp, AnUpdaterThatCannotStartLeavesTheMonitorRunningAndSaysSo) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.closed, 0);
     EXPECT_TRUE(ui.timer);
-    EXPECT_EQ(m.versaoBanco().VersaoERP, "Versao Inicial");
+    EXPECT_EQ(m.databaseVersion().VersaoERP, "Versao Inicial");
     EXPECT_EQ(ui.status, pendente);
 
     const std::string bad = "mdfe/11111111000111/Retorno/1-pro-rec.xml";
@@ -131,14 +131,14 @@ TEST_F(StartUp, ARecordLockedByAnERPUserDoesNotStopStartUp) {
     Start();
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.timer);
-    EXPECT_EQ(m.versaoBanco().VersaoERP, "Versao Inicial");
+    EXPECT_EQ(m.databaseVersion().VersaoERP, "Versao Inicial");
     EXPECT_TRUE(fs::exists(root + "11111111000111/Retorno/" + transmissor::NomeEvento(key)));
 
     edit.SetSQL(" commit");
     edit.ExecSQL();
     m.RunHandler([&] { m.Timer1Timer(); });
     EXPECT_TRUE(fs::exists(root + "11111111000111/Retorno/OK/" + transmissor::NomeEvento(key)));
-    EXPECT_EQ(m.contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m.counters().iMDFeEncerrada, 1);
 }
 
 TEST_F(StartUp, ZerarValoresResetsWithoutTouchingTheTimer) {
@@ -162,7 +162,7 @@ TEST_F(StartUp, EndsBeforeTouchingAnythingWithoutItsConfiguration) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Não foi encontrado o arquivo de inicialização");
     EXPECT_EQ(ui.closed, 1);
-    EXPECT_FALSE(m.SessaoAberta());
+    EXPECT_FALSE(m.SessionOpen());
     EXPECT_FALSE(fs::exists(root + "11111111000111"));
     EXPECT_FALSE(ui.timer);
 }

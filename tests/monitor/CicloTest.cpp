@@ -113,13 +113,13 @@ TEST_F(Cycle, ABrokenFileHoldsBackNoOtherFileAndNoOtherCompany) {
     // Both good files are handled in the first pass; the broken one stays,
     // named on the state line, and nothing interrupts the user.
     EXPECT_TRUE(ui.timer);
-    EXPECT_TRUE(m->Conectado());
+    EXPECT_TRUE(m->Connected());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.closed, 0);
     EXPECT_EQ(WhereIs("22222222000122", bad), "Retorno");
     EXPECT_EQ(WhereIs("22222222000122", "MDFe2-eve.err"), "Erro");
     EXPECT_EQ(WhereIs("33333333000133", "MDFe1-eve.err"), "Erro");
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 2);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 2);
     EXPECT_EQ(ui.fileName, "");
     const std::string line = "Deixado em Retorno: " + bad + " (Elemento protMDFe não encontrado no arquivo de retorno)";
     EXPECT_EQ(ui.status, line);
@@ -128,13 +128,13 @@ TEST_F(Cycle, ABrokenFileHoldsBackNoOtherFileAndNoOtherCompany) {
     Tick();
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.status, line);
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 2);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 2);
 
     // The file goes: the line clears.
     fs::remove(Retorno("22222222000122") + bad);
     Tick();
     EXPECT_EQ(ui.status, "");
-    EXPECT_EQ(m->Parada(), "");
+    EXPECT_EQ(m->StopLine(), "");
 
     // The journal tells of the file once, however many ticks met it again.
     platform::journal::Close();
@@ -291,12 +291,12 @@ TEST_F(Cycle, ATickOrReiniciarDuringACycleNeverStartsASecondOne) {
         // question waits.
         m->RunHandler([&] { m->Timer1Timer(); });
         m->RunHandler([&] { m->BitBtn3Click(); });
-        cycles = m->CicloEmAndamento() ? 1 : 0;
+        cycles = m->CycleRunning() ? 1 : 0;
     });
     Tick();
     EXPECT_EQ(cycles, 1);
-    EXPECT_EQ(ui.counterRedraws, 3);                    // Reiniciar's reset, then one per company pass
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 0);   // reset by Reiniciar after the count
+    EXPECT_EQ(ui.counterRedraws, 3);                  // Reiniciar's reset, then one per company pass
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 0);   // reset by Reiniciar after the count
     EXPECT_TRUE(ui.timer);
     EXPECT_EQ(ui.closed, 0);
 }
@@ -311,7 +311,7 @@ TEST_F(Cycle, SairDuringACycleAbandonsItBetweenFilesThenClosesTheSession) {
     ui.AtQuestion([&] { m->RunHandler([&] { m->Sair1Click(); }); });
     Tick();
     EXPECT_EQ(ui.closed, 1);
-    EXPECT_FALSE(m->SessaoAberta());
+    EXPECT_FALSE(m->SessionOpen());
     EXPECT_EQ(WhereIs("11111111000111", "MDFe1-eve.err"), "Erro");
     EXPECT_EQ(WhereIs("11111111000111", "MDFe2-eve.err"), "Retorno");
     EXPECT_EQ(WhereIs("22222222000122", "MDFe3-eve.err"), "Retorno");
@@ -325,7 +325,7 @@ TEST_F(Cycle, ATickDueWhileSairDispatchesFindsTheEndDecided) {
     ui.Queue([&] { m->RunHandler([&] { m->Timer1Timer(); }); });
     m->RunHandler([&] { m->Sair1Click(); });
     EXPECT_EQ(ui.closed, 1);
-    EXPECT_FALSE(m->SessaoAberta());
+    EXPECT_FALSE(m->SessionOpen());
     EXPECT_FALSE(ui.timer);
 }
 
@@ -340,7 +340,7 @@ TEST(GenericErrorBox, FullStopRule) {
         {"Valor 10", "Valor 10."}, {"", ""},
         {"Ação", "Ação."},
     };
-    for (const auto& c : cases) EXPECT_EQ(Monitor::TextoErroGenerico(c.message), c.shown) << c.message;
+    for (const auto& c : cases) EXPECT_EQ(Monitor::GenericErrorText(c.message), c.shown) << c.message;
 }
 
 }   // namespace

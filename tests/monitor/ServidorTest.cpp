@@ -57,7 +57,7 @@ TEST_F(ThroughTheServer, AServerThatStopsAnsweringEndsTheProgramWithItsMessage) 
     test::TcpRelay relay;
     Monitor m(ui);
     m.ConectaBanco(" localhost/" + std::to_string(relay.Port()) + ":" + db->Path() + " ");
-    ASSERT_TRUE(m.Conectado());
+    ASSERT_TRUE(m.Connected());
 
     std::vector<std::string> names;
     for (const auto& key : keys) {
@@ -101,7 +101,7 @@ TEST_F(ThroughTheServer, AnAttachmentEndedByTheServerStopsOnlyThatTick) {
     Monitor m(ui);
     m.ConectaBanco(db->Location());
     m.RunHandler([&] { m.Timer1Timer(); });
-    ASSERT_TRUE(m.Conectado());
+    ASSERT_TRUE(m.Connected());
     db->Exec("delete from mon$attachments where mon$attachment_id <> current_connection and mon$system_flag = 0");
     tx::Evento closing;
     closing.chMDFe = keys[0];
@@ -116,7 +116,7 @@ TEST_F(ThroughTheServer, AnAttachmentEndedByTheServerStopsOnlyThatTick) {
 
     m.RunHandler([&] { m.Timer1Timer(); });
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(m.Conectado());
+    EXPECT_TRUE(m.Connected());
     EXPECT_EQ(Where(name), "Retorno/OK");
     EXPECT_EQ(db->Value("select CD_ST_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(ids[0])), "135");
 }
@@ -148,7 +148,7 @@ TEST_F(ThroughTheServer, SairEndsTheProgramWhateverClosingTheSessionMeets) {
         test::TcpRelay relay;
         Monitor m(sairUi);
         m.ConectaBanco("localhost/" + std::to_string(relay.Port()) + ":" + db->Path());
-        ASSERT_TRUE(m.Conectado());
+        ASSERT_TRUE(m.Connected());
         auto breakTheServer = [&] {
             if (c.refused) db->Exec("insert into fecho_recusado values (current_connection)");
             else relay.Cut();
@@ -169,7 +169,7 @@ TEST_F(ThroughTheServer, SairEndsTheProgramWhateverClosingTheSessionMeets) {
         }
         EXPECT_EQ(sairUi.closed, 1);
         for (const auto& message : sairUi.messages) ADD_FAILURE() << "box shown: " << message.text;
-        EXPECT_FALSE(m.SessaoAberta());
+        EXPECT_FALSE(m.SessionOpen());
         EXPECT_FALSE(sairUi.timer);
         // Nothing runs once the end is decided.
         m.RunHandler([&] { m.Timer1Timer(); });

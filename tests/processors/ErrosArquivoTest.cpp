@@ -50,7 +50,7 @@ TEST_F(ErrorFiles, EachKindItsCounter) {
         EXPECT_EQ(WhereIs(kCnpj, c.name), c.destination);
         Contadores expected;
         if (c.counter) expected.*c.counter = 1;
-        EXPECT_EQ(m->contadores(), expected);
+        EXPECT_EQ(m->counters(), expected);
         EXPECT_EQ(ui.questions.size(), c.counter ? 1u : 0u);
         fs::remove(Retorno(kCnpj) + c.name);
     }
@@ -63,8 +63,8 @@ TEST_F(ErrorFiles, ProcessingErrorPresentAtTheStartIsTakenAsAReceiptError) {
     ui.AtQuestion([&] { Drop(kCnpj, "MDFe419000000000002-pro-rec.err", tx::ArquivoErro("Rejeição")); });
     ui.answers = {false, false};
     RunPass(kCnpj);
-    EXPECT_EQ(m->contadores().iLotesErro, 2);   // the receipt walk takes the new arrival too
-    EXPECT_EQ(m->contadores().iConfirmacaoErro, 0);
+    EXPECT_EQ(m->counters().iLotesErro, 2);   // the receipt walk takes the new arrival too
+    EXPECT_EQ(m->counters().iConfirmacaoErro, 0);
     EXPECT_EQ(WhereIs(kCnpj, "419000000000001-pro-rec.err"), "Erro");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe419000000000002-pro-rec.err"), "Erro");
 }
@@ -102,7 +102,7 @@ TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {
     RunPass(kCnpj);
     for (const Case& c : cases) EXPECT_EQ(WhereIs(kCnpj, c.name), "Erro") << c.name;
     EXPECT_EQ(ui.questions.size(), offered);
-    EXPECT_EQ(m->contadores().iLotesErro, 6);
+    EXPECT_EQ(m->counters().iLotesErro, 6);
 }
 
 // "Yes" hands the file to the desktop's opener; on a machine without one the

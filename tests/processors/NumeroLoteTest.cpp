@@ -74,7 +74,7 @@ TEST_F(LotNumber, CountersForEveryOutcome) {
             Drop(kCnpj, receipt, tx::RetEnviMDFe(r));
         }
         RunPass(kCnpj);
-        EXPECT_EQ(m->contadores(), c.expected);
+        EXPECT_EQ(m->counters(), c.expected);
         EXPECT_EQ(WhereIs(kCnpj, name), c.lotDestination);
         EXPECT_EQ(WhereIs(kCnpj, receipt), c.receiptDestination);
         EXPECT_EQ(ui.questions.size(), static_cast<size_t>(c.questions));

@@ -49,31 +49,31 @@ TEST(TextFunctions, ConverteDataHora) {
 }
 
 TEST(SqlValues, UnquotedValuesMustBePlainWholeNumbers) {
-    EXPECT_EQ(NumeroOuNull(""), "null");
-    EXPECT_EQ(NumeroOuNull("135"), "135");
-    EXPECT_EQ(NumeroOuNull("001"), "001");
-    EXPECT_EQ(NumeroOuNull("-5"), "-5");
-    EXPECT_EQ(NumeroComoLido(""), "");
+    EXPECT_EQ(NumberOrNull(""), "null");
+    EXPECT_EQ(NumberOrNull("135"), "135");
+    EXPECT_EQ(NumberOrNull("001"), "001");
+    EXPECT_EQ(NumberOrNull("-5"), "-5");
+    EXPECT_EQ(NumberAsRead(""), "");
     for (std::string payload : {"1 where 1=1 --", "1;drop table x", "1.5", "-", " 1", "1e3", "0x10", "１"}) {
-        EXPECT_THROW(NumeroOuNull(payload), Error) << payload;
-        EXPECT_THROW(NumeroComoLido(payload), Error) << payload;
+        EXPECT_THROW(NumberOrNull(payload), Error) << payload;
+        EXPECT_THROW(NumberAsRead(payload), Error) << payload;
     }
 }
 
 TEST(SqlValues, QuotedValuesHaveTheirQuotesDoubled) {
     EXPECT_EQ(db::Literal("MDFe123"), "'MDFe123'");
     EXPECT_EQ(db::Literal("a'b''c"), "'a''b''''c'");
-    EXPECT_EQ(LiteralOuNull(""), "null");
-    EXPECT_EQ(LiteralOuNull("x'"), "'x'''");
+    EXPECT_EQ(LiteralOrNull(""), "null");
+    EXPECT_EQ(LiteralOrNull("x'"), "'x'''");
     EXPECT_EQ(db::DobraAspas("10.03.2015 1'"), "10.03.2015 1''");
 }
 
 TEST(SqlValues, LotNumberConversion) {
-    EXPECT_EQ(TextoParaInteiro("0042"), 42);
-    EXPECT_EQ(TextoParaInteiro(" 123 "), 123);
-    EXPECT_EQ(TextoParaInteiro("2147483647"), 2147483647);
+    EXPECT_EQ(ToInt32("0042"), 42);
+    EXPECT_EQ(ToInt32(" 123 "), 123);
+    EXPECT_EQ(ToInt32("2147483647"), 2147483647);
     for (std::string bad : {"", "abc", "2147483648", "12.5", "1 2", "-"}) {
-        EXPECT_THROW(TextoParaInteiro(bad), ConversionError) << bad;
+        EXPECT_THROW(ToInt32(bad), ConversionError) << bad;
     }
 }
 
@@ -107,10 +107,11 @@ TEST(MdfeTest, NameOrFirstLine) {
 }
 
 TEST(ExchangeFolders, MontaCaminhoAndCriaPastas) {
-    EXPECT_EQ(MontaCaminho(12, "D:\\MDFe\\", "12345678000199"), "D:\\MDFe\\12345678000199\\Retorno\\OK\\");
-    EXPECT_EQ(MontaCaminho(3, "\\", "1"), "\\1\\Retorno\\");
-    EXPECT_EQ(MontaCaminho(9, "/srv/mdfe/", "1"), "/srv/mdfe/1\\Enviado\\Autorizados\\");
-    EXPECT_THROW(MontaCaminho(7, "D:\\", "1"), Error);
+    EXPECT_EQ(MontaCaminho(FolderKind::RetornoOK, "D:\\MDFe\\", "12345678000199"),
+              "D:\\MDFe\\12345678000199\\Retorno\\OK\\");
+    EXPECT_EQ(MontaCaminho(FolderKind::Retorno, "\\", "1"), "\\1\\Retorno\\");
+    EXPECT_EQ(MontaCaminho(FolderKind::Autorizados, "/srv/mdfe/", "1"), "/srv/mdfe/1\\Enviado\\Autorizados\\");
+    EXPECT_THROW(MontaCaminho(static_cast<FolderKind>(7), "D:\\", "1"), Error);
 
     test::TempDir dir;
     CriaPastas(dir.str(), "12345678000199");

@@ -163,7 +163,7 @@ TEST_F(EventResult, EveryOutcome) {
         RunPass(kCnpj);
         EXPECT_EQ(Written(), c.written);
         EXPECT_EQ(WhereIs(kCnpj, name), c.destination);
-        EXPECT_EQ(m->contadores(), c.expected);
+        EXPECT_EQ(m->counters(), c.expected);
         EXPECT_EQ(ui.questions.size(), static_cast<size_t>(c.questions));
         fs::remove(Retorno(kCnpj) + name);
     }
@@ -210,8 +210,8 @@ TEST_F(EventResult, EveryResultOfOneMdfeIsKeptInOk) {
 
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Retorno/OK/" + tx::NomeEvento(key)), first);
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Retorno/OK/MDFe" + key + "-eve.2.xml"), second);
-    EXPECT_EQ(m->contadores().iConfirmacaoRecebida, 1);
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m->counters().iConfirmacaoRecebida, 1);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 }
 
 TEST_F(EventResult, KeyFromTheFileNameWhenTheAnswerLacksIt) {
@@ -220,14 +220,14 @@ TEST_F(EventResult, KeyFromTheFileNameWhenTheAnswerLacksIt) {
     std::string name = Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(e));
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, name), "OK");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 
     // A file not named after the key then matches no record.
     std::string other = Drop(kCnpj, "MDFe-outro-eve.xml", tx::RetEventoMDFe(e));
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, other), "Erro");
-    EXPECT_EQ(m->contadores().iConfirmacaoErro, 1);
-    EXPECT_EQ(m->contadores().iMDFeErro, 0);
+    EXPECT_EQ(m->counters().iConfirmacaoErro, 1);
+    EXPECT_EQ(m->counters().iMDFeErro, 0);
 }
 
 TEST_F(EventResult, UnknownEventStaysButNeverBlocksTheFilesBehindIt) {
@@ -242,7 +242,7 @@ TEST_F(EventResult, UnknownEventStaysButNeverBlocksTheFilesBehindIt) {
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, first), "Retorno");
     EXPECT_EQ(WhereIs(kCnpj, second), "OK");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 }
 
 TEST_F(EventResult, BadDocumentsAreLeftInPlaceAndThePassGoesOn) {

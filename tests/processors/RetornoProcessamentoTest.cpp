@@ -112,9 +112,9 @@ TEST_F(ProcessingResult, EveryOutcome) {
             EXPECT_EQ(row[2].value_or("").substr(0, 19), "2026-12-10 10:16:00");
         }
         EXPECT_EQ(WhereIs(kCnpj, name), c.destination);
-        EXPECT_EQ(m->contadores().iMDFeAutorizada, c.autorizadas);
-        EXPECT_EQ(m->contadores().iConfirmacaoErro, c.confirmacaoErro);
-        EXPECT_EQ(m->contadores().iMDFeErro, c.mdfeErro);
+        EXPECT_EQ(m->counters().iMDFeAutorizada, c.autorizadas);
+        EXPECT_EQ(m->counters().iConfirmacaoErro, c.confirmacaoErro);
+        EXPECT_EQ(m->counters().iMDFeErro, c.mdfeErro);
         EXPECT_EQ(ui.questions.size(), static_cast<size_t>(c.questions));
         fs::remove_all(Folder(kCnpj, "Retorno/OK"));
         fs::remove_all(Folder(kCnpj, "Erro"));
@@ -170,7 +170,7 @@ TEST_F(ProcessingResult, NoPassWaitsForJunkOrTheFutureAndItsWaitsAreBounded) {
     ui.answers = std::deque<bool>(5, false);
     RunPass(kCnpj);
     EXPECT_GT(ui.slept, std::chrono::milliseconds(0));
-    EXPECT_LE(ui.slept, kEsperaMaximaPassagem);
+    EXPECT_LE(ui.slept, kMaxSettleWaitPerPass);
 }
 
 TEST_F(ProcessingResult, MissingProtocolContainerLeavesTheFileInPlace) {
@@ -198,7 +198,7 @@ TEST_F(ProcessingResult, MissingAuthorisedDocumentWarnsThenAbandonsThePassSilent
     // The authorisation stays written, filed and counted.
     EXPECT_EQ(Row()[3], "100");
     EXPECT_EQ(WhereIs(kCnpj, name), "OK");
-    EXPECT_EQ(m->contadores().iMDFeAutorizada, 1);
+    EXPECT_EQ(m->counters().iMDFeAutorizada, 1);
 }
 
 TEST_F(ProcessingResult, PrintingStartsTheToolWithItsParameterTextAndFindsTheDocumentByMonth) {

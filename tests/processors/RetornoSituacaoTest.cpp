@@ -56,8 +56,8 @@ TEST_F(StatusQuery, ANameThatDisagreesWithTheContentWritesNothing) {
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
     EXPECT_EQ(db.Value("select count(*) from mov_mdfe where NO_PROTOCOLO_MDFE is not null"), "0");
-    EXPECT_EQ(m->contadores().iMDFeErro, 1);
-    EXPECT_EQ(m->contadores().iMDFeAutorizada, 0);
+    EXPECT_EQ(m->counters().iMDFeErro, 1);
+    EXPECT_EQ(m->counters().iMDFeAutorizada, 0);
 }
 
 TEST_F(StatusQuery, Outcomes) {
@@ -91,9 +91,9 @@ TEST_F(StatusQuery, Outcomes) {
         EXPECT_EQ(row[0], c.lote);
         EXPECT_EQ(row[1], c.protocolo);
         EXPECT_EQ(WhereIs(kCnpj, name), c.destination);
-        EXPECT_EQ(m->contadores().iMDFeAutorizada, c.autorizadas);
-        EXPECT_EQ(m->contadores().iConfirmacaoErro, c.confirmacaoErro);
-        EXPECT_EQ(m->contadores().iMDFeErro, c.mdfeErro);
+        EXPECT_EQ(m->counters().iMDFeAutorizada, c.autorizadas);
+        EXPECT_EQ(m->counters().iConfirmacaoErro, c.confirmacaoErro);
+        EXPECT_EQ(m->counters().iMDFeErro, c.mdfeErro);
         EXPECT_EQ(ui.questions.size(), static_cast<size_t>(c.confirmacaoErro));
     }
 }
@@ -143,7 +143,7 @@ TEST_F(StatusQuery, EventOrders) {
         // The protocol is refreshed whatever the events hold.
         EXPECT_EQ(row[1], "941260000000001");
         EXPECT_EQ(WhereIs(kCnpj, name), "OK");
-        EXPECT_EQ(m->contadores().iMDFeAutorizada, 1);
+        EXPECT_EQ(m->counters().iMDFeAutorizada, 1);
     }
 }
 

@@ -26,7 +26,7 @@ TEST_F(Walk, NameOrderLabelAndArrivals) {
     RunPass(kCnpj);
     EXPECT_EQ(ui.fileNames, (std::vector<std::string>{"mdfea-sit.err", "", "MDFeB-sit.err", "", "MDFe0-sit.err", ""}));
     EXPECT_EQ(ui.questions.size(), 3u);
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 3);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 3);
     for (auto name : {"MDFeB-sit.err", "mdfea-sit.err", "MDFe0-sit.err"}) EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
     EXPECT_EQ(ui.fileName, "");
 }
@@ -44,7 +44,7 @@ TEST_F(Walk, FilesItLeavesBehindAreSteppedPast) {
     EXPECT_EQ(WhereIs(kCnpj, "1-sit.err"), "Retorno");
     EXPECT_EQ(WhereIs(kCnpj, "2-sit.err"), "Erro");
     EXPECT_EQ(WhereIs(kCnpj, "3-sit.err"), "");
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 1);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 1);
     EXPECT_EQ(ui.fileNames, (std::vector<std::string>{"2-sit.err", ""}));
 }
 
@@ -58,7 +58,7 @@ TEST_F(Walk, AFileThatCannotBeMovedStaysAndTheWalkEnds) {
     EXPECT_EQ(WhereIs(kCnpj, "MDFe1-eve.err"), "Retorno");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Retorno");
     // The move is the claim on a file: no count and no question without it.
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro, 0);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 0);
     EXPECT_TRUE(ui.questions.empty());
 }
 

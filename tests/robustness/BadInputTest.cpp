@@ -84,7 +84,7 @@ protected:
         auto before = test::LeTabelas(*look);
         Outcome outcome;
         m->ProcessaEmpresas();
-        outcome.left = m->Parada().rfind("Deixado em Retorno: ", 0) == 0;
+        outcome.left = m->StopLine().rfind("Deixado em Retorno: ", 0) == 0;
         outcome.changed = test::LinhasMudadas(before, test::LeTabelas(*look));
         return outcome;
     }
@@ -248,11 +248,11 @@ TEST_F(BadInput, FiftyMegabyteDocumentsAreNeverReadAndStayWhereTheyAre) {
     // nothing is written.
     Outcome outcome = Pass();
     EXPECT_TRUE(outcome.left);
-    EXPECT_NE(m->Parada().find("(+1)"), std::string::npos) << m->Parada();
+    EXPECT_NE(m->StopLine().find("(+1)"), std::string::npos) << m->StopLine();
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "Retorno");
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeSituacao(key)), "Retorno");
     EXPECT_TRUE(outcome.changed.empty());
-    EXPECT_EQ(m->contadores(), Contadores{});
+    EXPECT_EQ(m->counters(), Contadores{});
 }
 
 // Runs `work` on a thread whose stack is far too small for a recursion over
@@ -301,7 +301,7 @@ TEST_F(BadInput, LinksFifosAndGiantFilesAreNeverFollowedReadOrWaitedFor) {
     EXPECT_EQ(outside.Read("fechamento.xml"), Closing(key));
     EXPECT_EQ(WhereIs(kCnpj, giant), "Retorno");
     EXPECT_TRUE(outcome.left);
-    EXPECT_NE(m->Parada().find(giant), std::string::npos) << m->Parada();
+    EXPECT_NE(m->StopLine().find(giant), std::string::npos) << m->StopLine();
 }
 
 TEST_F(BadInput, DeeplyNestedElementsNeverRecurseOnTheStack) {
@@ -347,7 +347,7 @@ TEST_F(BadInput, ANameWithABackslashNeverLeavesItsFolder) {
     EXPECT_FALSE(outcome.left);
     EXPECT_EQ(WhereIs(kCnpj, crafted), "Retorno");
     EXPECT_TRUE(fs::is_regular_file(Root() + "outside-rec.err"));
-    EXPECT_EQ(m->contadores(), Contadores{});
+    EXPECT_EQ(m->counters(), Contadores{});
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_TRUE(outcome.changed.empty());
 }
@@ -382,7 +382,7 @@ TEST_F(BadInput, AKeyOfAnotherCompanyNeverWritesARecord) {
     EXPECT_TRUE(changed[0] == Row(id) || changed[0] == Row(twin)) << changed[0];
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
     EXPECT_EQ(WhereIs(cnpj2, tx::NomeEvento(key)), "Erro");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 }
 
 }   // namespace

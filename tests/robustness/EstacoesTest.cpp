@@ -69,8 +69,8 @@ TEST_F(Estacoes, AnAuthorisationTakenByAnotherWorkstationIsNotCountedOrPrintedAg
     EXPECT_EQ(WhereIs(kCnpj, name), "OK");
     EXPECT_EQ(otherUi.messages.size(), 1u);   // the printing step, once
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(other->contadores().iMDFeAutorizada, 1);
-    EXPECT_EQ(m->contadores(), Contadores{});
+    EXPECT_EQ(other->counters().iMDFeAutorizada, 1);
+    EXPECT_EQ(m->counters(), Contadores{});
     EXPECT_EQ(db.Value("select CD_ST_MDFE from mov_mdfe where id_mdf = " + std::to_string(id)), "100");
 }
 
@@ -83,7 +83,7 @@ TEST_F(Estacoes, AnErrorFileTakenByAnotherWorkstationIsAskedAboutOnce) {
     EXPECT_EQ(WhereIs(kCnpj, "MDFe1-sit.err"), "Erro");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-sit.err"), "Erro");
     EXPECT_EQ(ui.questions.size() + otherUi.questions.size(), 2u);
-    EXPECT_EQ(m->contadores().iConsultasMDFeErro + other->contadores().iConsultasMDFeErro, 2);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro + other->counters().iConsultasMDFeErro, 2);
 }
 
 TEST_F(Estacoes, AFileStillBeingWrittenWaitsAndASettledBrokenOneStopsThePass) {
@@ -102,7 +102,7 @@ TEST_F(Estacoes, AFileStillBeingWrittenWaitsAndASettledBrokenOneStopsThePass) {
     DropFresh(kCnpj, name, whole);
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, name), "OK");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 
     // A file that stays broken once it has settled is no file in writing.
     const std::string key2 = tx::ChaveAcesso(kCnpj, 8, 18181818);
@@ -118,7 +118,7 @@ TEST_F(Estacoes, AFileGoneBeforeItIsReadIsSteppedPast) {
     ui.AtFileName([&] { fs::remove(Retorno(kCnpj) + name); });
     EXPECT_NO_THROW(RunPass(kCnpj));
     EXPECT_EQ(WhereIs(kCnpj, name), "");
-    EXPECT_EQ(m->contadores(), Contadores{});
+    EXPECT_EQ(m->counters(), Contadores{});
     EXPECT_EQ(db.Value("select NO_PROTOCOLO_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(id)),
               std::nullopt);
 }

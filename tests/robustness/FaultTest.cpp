@@ -164,13 +164,13 @@ TEST_F(Fault, ARecordLockedByAnotherConnectionWaitsForALaterPass) {
     EXPECT_TRUE(hooked.messages.empty());
     EXPECT_EQ(hooked.closed, 0);
     EXPECT_TRUE(hooked.timer);
-    EXPECT_TRUE(m->Conectado());
-    EXPECT_EQ(m->Parada(), "");
+    EXPECT_TRUE(m->Connected());
+    EXPECT_EQ(m->StopLine(), "");
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "Retorno");
     EXPECT_EQ(Closed(id), std::nullopt);
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key2)), "OK");
     EXPECT_EQ(Closed(id2), "941260000000060");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 1);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 
     // The user lets go: the next tick takes the file.
     lock.SetSQL(" rollback");
@@ -179,7 +179,7 @@ TEST_F(Fault, ARecordLockedByAnotherConnectionWaitsForALaterPass) {
     EXPECT_TRUE(hooked.messages.empty());
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
     EXPECT_EQ(Closed(id), "941260000000060");
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 2);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 2);
 }
 
 TEST_F(Fault, AFileDeletedBetweenTheListingAndItsTurnIsSteppedPast) {
@@ -228,7 +228,7 @@ TEST_F(Fault, AFileDeletedBetweenTheListingAndItsTurnIsSteppedPast) {
                          "where id_mdf = " +
                          std::to_string(id2)),
                   (test::Linha{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
-        EXPECT_EQ(m->contadores().iConfirmacaoRecebida, 0);
+        EXPECT_EQ(m->counters().iConfirmacaoRecebida, 0);
         fs::remove(Folder(kCnpj, "Retorno/OK/") + c.first);
         fs::remove(Folder(kCnpj, "Erro/") + c.first);
     }
@@ -308,7 +308,7 @@ TEST_F(Fault, AResultDroppedAgainUnderAHandledNameWaitsForTheNextPass) {
     EXPECT_EQ(std::count(hooked.fileNames.begin(), hooked.fileNames.end(), tx::NomeEvento(key)), 1);
     EXPECT_TRUE(fs::is_regular_file(Retorno(kCnpj) + tx::NomeEvento(key)));
     EXPECT_TRUE(fs::is_regular_file(Folder(kCnpj, "Retorno/OK/") + tx::NomeEvento(key)));
-    EXPECT_EQ(m->contadores().iMDFeEncerrada, 2);
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 2);
 
     EXPECT_NO_THROW(RunPass(kCnpj));
     // The second answer refused the closing: filed in "\Erro\", beside the

@@ -31,7 +31,7 @@ TEST_F(CenarioTest, AFullDayEndsAsPlanned) {
     tx::Plano plano = Prepara("dia", cnpj, 1);
     RunPass(cnpj);
     cf::ConfereArquivos(plano, Root() + cnpj + "/");
-    EXPECT_EQ(cf::Contagem(m->contadores()), cf::Contagem(plano.Total()));
+    EXPECT_EQ(cf::Contagem(m->counters()), cf::Contagem(plano.Total()));
     EXPECT_EQ(static_cast<int>(ui.questions.size()), plano.Perguntas());
     cf::ConfereRegistros(plano, db);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
@@ -42,7 +42,7 @@ TEST_F(CenarioTest, BadCasesEndAsPlanned) {
     tx::Plano plano = Prepara("ruins", cnpj, 500);
     RunPass(cnpj);
     cf::ConfereArquivos(plano, Root() + cnpj + "/");
-    EXPECT_EQ(cf::Contagem(m->contadores()), cf::Contagem(plano.Total()));
+    EXPECT_EQ(cf::Contagem(m->counters()), cf::Contagem(plano.Total()));
     EXPECT_EQ(static_cast<int>(ui.questions.size()), plano.Perguntas());
     cf::ConfereRegistros(plano, db);
 }
