@@ -8,7 +8,7 @@ namespace velmora {
 void Monitor::ConectaBanco(const std::string& location) {
     // sysdba with the ERP's password; the user is never asked for anything.
     connection_ = std::make_unique<db::Connection>("IBD_BancoDados", platform::Trim(location),
-                                                db::ConnectionOptions{.user = "sysdba", .password = "quarzbell"});
+                                                   db::ConnectionOptions{.user = "sysdba", .password = "quarzbell"});
     // Sees the other workstations' commits, reads the latest committed
     // version of a row without waiting, and fails at once on a locked row.
     transaction_ = std::make_unique<db::Transaction>(
