@@ -140,15 +140,7 @@ std::optional<std::string> ReadColumn(ThrowStatusWrapper* status, Firebird::IMes
 
 int32_t Field::AsInteger() const {
     if (!value_) return 0;
-    const std::string text = platform::Trim(*value_);
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (last - first > 1 && *first == '+' && first[1] != '-') ++first;
-    int32_t number = 0;
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (text.empty() || error != std::errc() || end != last)
-        throw Error("'" + *value_ + "' is not a valid integer value");
-    return number;
+    return platform::ToInt32(*value_);
 }
 
 // --- Query ------------------------------------------------------------------

@@ -9,7 +9,9 @@ namespace {
 constexpr const char* kVersaoInicial = "Versao Inicial";
 
 // Commits through the transaction itself, so the work is kept and the one
-// transaction of the program stays open for whatever runs next.
+// transaction of the program stays open for whatever runs next. The
+// processors commit with the " commit retain" statement instead, as the ERP
+// has always done there (CompanyPass::ExecutaAtualizacao).
 void ConfirmaMantendo(db::Connection& connection) {
     db::Transaction* transaction = connection.DefaultTransaction();
     if (!transaction) throw Error("The connection " + connection.Name() + " has no default transaction");

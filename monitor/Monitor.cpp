@@ -213,9 +213,8 @@ void Monitor::MarkStop(const std::string& error, const std::string& cnpj) {
 
 void Monitor::StopCompany(const std::string& error, const std::string& cnpj) {
     const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
-    Log("passagem interrompida: empresa " + cnpj + ", arquivo " + (fileInHand_.empty() ? "nenhum" : fileInHand_) +
-            ": " + error,
-        true);
+    platform::journal::WriteOnce("passagem interrompida: empresa " + cnpj + ", arquivo " +
+                                 (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);
     cycleNotices_.push_back("Parado: empresa " + cnpj + ": " + reason +
                             (fileInHand_.empty() ? "" : " — " + fileInHand_));
 }
@@ -284,16 +283,6 @@ void Monitor::Wait(std::chrono::milliseconds duration) {
 void Monitor::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
     InProgress box(openBoxes_);
     ui_.MostraMensagem(text, confirm, autoClose);
-}
-
-void Monitor::Log(const std::string& line, bool once) {
-    if (once) {
-        // Bounded: a run that meets very many files left behind forgets the
-        // oldest and may tell of them again.
-        if (loggedOnce_.size() > 10000) loggedOnce_.clear();
-        if (!loggedOnce_.insert(line).second) return;
-    }
-    platform::journal::Write(line);
 }
 
 void Monitor::EndProgram() {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 #include "db/Database.h"
 #include "maintenance/ServicosAtualizacao.h"
@@ -82,7 +81,6 @@ private:
     db::Transaction& Transaction() override;
     Contadores& Counters() override { return counters_; }
     void Wait(std::chrono::milliseconds duration) override;
-    void Log(const std::string& line, bool once = false) override;
     void ReportLeft(const std::string& notice) override;
     void ShowStatus(const std::string& line) override;
 
@@ -121,13 +119,12 @@ private:
     std::unique_ptr<db::Transaction> transaction_;   // "IBT_BancoDados"
     UpdateState updateState_;
     VersaoBanco databaseVersion_;
-    std::string versionText_;   // the version line, for the journal
-    std::string fileInHand_;    // what the file-name line shows
-    std::string stopLine_;      // why the passes are stopped, "" when they run
-    std::string statusLine_;    // what the state line shows when no stop is
-    int retries_ = 0;           // ticks that tried again since the stop
-    std::string loggedRoot_;    // the exchange root the journal last named
-    std::unordered_set<std::string> loggedOnce_;
+    std::string versionText_;                 // the version line, for the journal
+    std::string fileInHand_;                  // what the file-name line shows
+    std::string stopLine_;                    // why the passes are stopped, "" when they run
+    std::string statusLine_;                  // what the state line shows when no stop is
+    int retries_ = 0;                         // ticks that tried again since the stop
+    std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
 
     // The engine's modal boxes open right now: a tick dispatched from inside

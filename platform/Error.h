@@ -14,6 +14,14 @@ public:
     std::string Message() const { return what(); }
 };
 
+// A text that is not the number it should be. The message is worded as the
+// ERP's users have always read it: "'<text>' is not a valid integer value".
+class ConversionError : public Error {
+public:
+    explicit ConversionError(const std::string& message) : Error(message) {}
+    const char* TypeName() const noexcept override { return "EConvertError"; }
+};
+
 // An error that abandons the current pass without any message of its own
 // (the printing step raises it after telling the user what is missing).
 class SilentAbort : public Error {

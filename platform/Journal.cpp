@@ -1,5 +1,7 @@
 #include "platform/Journal.h"
 
+#include <unordered_set>
+
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
@@ -29,6 +31,7 @@ constexpr std::string_view kCutMarker = "… (cortado)";
 struct State {
     std::shared_ptr<spdlog::logger> logger;
     std::string folder;
+    std::unordered_set<std::string> writtenOnce;   // lines WriteOnce wrote since the journal opened
 };
 
 State& Current() {
@@ -188,6 +191,16 @@ void Write(std::string_view line) {
         // Out of memory for the copy: the line is dropped like any other
         // that cannot be written.
     }
+}
+
+void WriteOnce(std::string_view line) {
+    State& state = Current();
+    if (!state.logger) return;
+    // Bounded: a run that meets very many files left behind forgets the
+    // oldest and may tell of them again.
+    if (state.writtenOnce.size() > 10000) state.writtenOnce.clear();
+    if (!state.writtenOnce.emplace(line).second) return;
+    Write(line);
 }
 
 void Close() {

@@ -32,6 +32,10 @@ std::string DefaultFolder();
 // ends at the very end are dropped. A text longer than 4096 bytes (after
 // escaping) is cut between two characters and ends in "… (cortado)".
 void Write(std::string_view line);
+// The same, unless this very line was written by WriteOnce since the journal
+// was opened: a file left in the return folder is met at every pass until it
+// can be handled, and is told of once.
+void WriteOnce(std::string_view line);
 void Close();   // flushes and closes
 
 namespace detail {

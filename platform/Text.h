@@ -1,10 +1,23 @@
 #pragma once
 // Text from outside (INI files, database columns, first lines of files) is in
 // the "ANSI code page" of a Brazilian Windows; the engine works in UTF-8.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
+
 namespace velmora::platform {
+
+// A plain whole number: an optional minus sign and at least one digit, of any
+// length, nothing around them.
+bool IsWholeNumber(std::string_view text);
+// The text (blanks trimmed, a "+" allowed) as a signed 32-bit integer;
+// NotAnInteger otherwise. The one integer parser of the program: result
+// files and database columns read alike.
+int32_t ToInt32(const std::string& text);
+// The conversion error of a text that is no integer.
+ConversionError NotAnInteger(const std::string& text);
 
 bool IsValidUtf8(std::string_view bytes);
 // Appends one code point as UTF-8.

@@ -1,5 +1,6 @@
 // Lot-number files ("MDFe" + key + "-num-lot.xml") and the lot's receipt.
 #include "db/Sql.h"
+#include "platform/Journal.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -80,7 +81,8 @@ Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome) {
     // name's key must be the company's, or another company's record would be
     // written.
     if (!IsCompanyKey(platform::Utf8Mid(final, 1, 48), p.Cnpj())) {
-        p.Services().Log("chave do arquivo " + nome + " não é da empresa " + p.Cnpj() + ": nenhum registro é alterado");
+        platform::journal::Write("chave do arquivo " + nome + " não é da empresa " + p.Cnpj() +
+                                 ": nenhum registro é alterado");
         return TratamentoErro(p, nome, &Contadores::iLotesErro);
     }
 

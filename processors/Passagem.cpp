@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "db/Sql.h"
+#include "platform/Journal.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
@@ -129,8 +130,8 @@ void CompanyPass::WaitToSettle(const std::string& name) {
 
 int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
     if (!IsCompanyKey(key, cnpj_)) {
-        services_.Log("chave " + key + " não é da empresa " + cnpj_ + " (pasta " + returnFolder_ +
-                      "): nenhum registro é alterado");
+        platform::journal::Write("chave " + key + " não é da empresa " + cnpj_ + " (pasta " + returnFolder_ +
+                                 "): nenhum registro é alterado");
         return 0;
     }
     qryPesquisa_->Close();
@@ -147,6 +148,9 @@ void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
     qryUpdate_->SetSQL(sql);
     qryUpdate_->ExecSQL();
     qryUpdate_->Close();
+    // The processors commit with the statement text, the version bookkeeping
+    // through the transaction (maintenance/VersaoBanco.cpp): both as the ERP
+    // has always done it, and both keep the one transaction open.
     qryUpdate_->SetSQL(" commit retain");
     qryUpdate_->ExecSQL();
 }
@@ -159,8 +163,8 @@ void CompanyPass::PerguntaVerErro(const std::string& path) {
     if (!endsWith(".ERR") && !endsWith(".XML")) return;
     if (services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?") &&
         !platform::OpenWithDefaultApplication(path))
-        services_.Log("não foi possível abrir " + path +
-                      ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
+        platform::journal::Write("não foi possível abrir " + path +
+                                 ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
 }
 
 namespace {
@@ -181,7 +185,10 @@ void LogFile(CompanyPass& pass, const char* processor, const std::string& name, 
     if (r.id != 0) line += "; id_mdf " + std::to_string(r.id);
     if (!r.status.empty()) line += "; cStat " + r.status;
     if (!r.protocol.empty()) line += "; nProt " + r.protocol;
-    pass.Services().Log(line, r.fate == Fate::Left);
+    // A file left in the return folder is met at every pass until it can be
+    // handled: the journal tells of it once.
+    if (r.fate == Fate::Left) platform::journal::WriteOnce(line);
+    else platform::journal::Write(line);
     if (r.fate == Fate::Left && r.failed)
         pass.Services().ReportLeft("Deixado em Retorno: " + name + " (" + FirstLine(r.reason) + ")");
 }

@@ -1,5 +1,6 @@
 // Status-query results (key + "-sit.xml"): the protocol of an authorised
 // MDF-e and a closing or cancellation found among its events.
+#include "platform/Journal.h"
 #include "platform/Text.h"
 #include "processors/LeituraXml.h"
 #include "processors/Processadores.h"
@@ -73,7 +74,8 @@ Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
     // given (by mistake or on purpose) must not write that record.
     const std::string chMDFe = Texto(raiz.child("protMDFe").child("infProt"), "chMDFe");
     if (!chMDFe.empty() && chMDFe != chave) {
-        p.Services().Log("arquivo " + nome + " traz a chave " + chMDFe + ", não a do nome: nenhum registro é alterado");
+        platform::journal::Write("arquivo " + nome + " traz a chave " + chMDFe +
+                                 ", não a do nome: nenhum registro é alterado");
         return TratamentoErro(p, nome, &Contadores::iMDFeErro);
     }
     const int32_t id = p.BuscaIdMDFe("MDFe" + chave);

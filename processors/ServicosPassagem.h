@@ -31,10 +31,6 @@ public:
     // Lets time pass before the next turn of a walk; the window keeps
     // answering meanwhile.
     virtual void Wait(std::chrono::milliseconds duration) = 0;
-    // One line of the journal. With `once`, a line already written in this
-    // run is not written again (a file left in the return folder is met at
-    // every pass until it can be handled).
-    virtual void Log(const std::string& line, bool once = false) = 0;
     // A file the pass left in the return folder, for the state line: shown
     // until a cycle goes by in which no file was left.
     virtual void ReportLeft(const std::string& notice) = 0;

@@ -177,6 +177,25 @@ std::string ShownFor(const std::string& written) {
     return OnlyText(dir.path());
 }
 
+TEST_F(Journal, WriteOnceTellsALineOnceWhileTheJournalIsOpen) {
+    TempDir dir;
+    journal::OpenAt(dir.str());
+    for (int pass = 0; pass < 3; ++pass) {
+        journal::WriteOnce("arquivo deixado em Retorno: ilegivel");
+        journal::Write("passagem");
+    }
+    journal::WriteOnce("outro arquivo deixado");
+    // Opened again (the next run of the program): told again.
+    journal::OpenAt(dir.str());
+    journal::WriteOnce("arquivo deixado em Retorno: ilegivel");
+    journal::Close();
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines(dir.path() / "monitor.log")) texts.push_back(line.substr(24));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"arquivo deixado em Retorno: ilegivel", "passagem", "passagem", "passagem",
+                                        "outro arquivo deixado", "arquivo deixado em Retorno: ilegivel"}));
+}
+
 TEST_F(Journal, ControlCharactersAndBrokenUtf8AreShownAsEscapesNotObeyed) {
     struct Case {
         const char* name;
