@@ -15,13 +15,17 @@ std::optional<LocaleSettings>& Settings() {
 
 }   // namespace
 
+LocaleSettings UserLocale() { return backend::UserLocale(); }
+
 LocaleSettings CurrentLocale() {
     // The locale is read once, as a Windows program reads its settings at start.
     if (!Settings()) Settings() = backend::UserLocale();
     return *Settings();
 }
 
-void OverrideLocale(std::optional<LocaleSettings> settings) { Settings() = std::move(settings); }
+ScopedLocale::ScopedLocale(LocaleSettings settings) : previous_(std::exchange(Settings(), std::move(settings))) {}
+
+ScopedLocale::~ScopedLocale() { Settings() = std::move(previous_); }
 
 std::string FormatShortDate(const LocalDateTime& when) {
     return backend::FormatDateTime(CurrentLocale().dateFormat, when);

@@ -13,10 +13,25 @@ struct LocaleSettings {
     std::string thousandsSeparator;   // "." for pt_BR
 };
 
-// Read from the user's settings (under POSIX the locale's LC_TIME and
-// LC_NUMERIC) unless overridden.
+// Read from the user's settings now (under POSIX the locale's LC_TIME and
+// LC_NUMERIC).
+LocaleSettings UserLocale();
+// What the program formats with: UserLocale() read once, as a Windows
+// program reads its settings at start, unless a ScopedLocale is in place.
 LocaleSettings CurrentLocale();
-void OverrideLocale(std::optional<LocaleSettings> settings);
+
+// Puts `settings` in place of the user's for as long as this object lives,
+// and what was there before back when it goes (a test's locale).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(LocaleSettings settings);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::optional<LocaleSettings> previous_;
+};
 
 std::string FormatShortDate(const LocalDateTime& when);
 std::string FormatLongTime(const LocalDateTime& when);

@@ -170,13 +170,10 @@ struct ThousandsCase {
 };
 void PrintTo(const ThousandsCase& c, std::ostream* out) { *out << c.name; }
 
-class CounterDisplay : public ::testing::TestWithParam<ThousandsCase> {
-protected:
-    void TearDown() override { platform::OverrideLocale(std::nullopt); }
-};
+class CounterDisplay : public ::testing::TestWithParam<ThousandsCase> {};
 
 TEST_P(CounterDisplay, EachCounterLandsInItsOwnLabelGroupedByTheUsersSeparator) {
-    platform::OverrideLocale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", GetParam().separator});
+    platform::ScopedLocale locale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", GetParam().separator});
     Window w;
     Contadores c;
     // A different value for every counter, so a label wired to the wrong
@@ -341,7 +338,7 @@ TEST(MainWindow, SleepKeepsTheWindowAnsweringUntilTheTimeIsUp) {
 }
 
 TEST(MainWindow, ZerarValoresClearsCountersAndFileNameAndLeavesTheTimerRunning) {
-    platform::OverrideLocale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "."});
+    platform::ScopedLocale locale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "."});
     Window w;
     // What the labels show after some passes.
     Contadores shown;
@@ -358,7 +355,6 @@ TEST(MainWindow, ZerarValoresClearsCountersAndFileNameAndLeavesTheTimerRunning) 
     EXPECT_EQ(w.Text("lblNomeArquivo"), "");
     EXPECT_EQ(w.monitor().counters(), Contadores{});
     EXPECT_TRUE(w.TimerEnabled());
-    platform::OverrideLocale(std::nullopt);
 }
 
 TEST(MainWindow, TimerTicksEveryFiveSecondsAndSwitchingItOnAgainKeepsItsInterval) {

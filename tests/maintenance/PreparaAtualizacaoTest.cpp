@@ -49,7 +49,7 @@ TEST(PreparaAtualizacao, UpdateFolderIsASiblingOfTheConfigurationFolder) {
 }
 
 TEST(DataArquivo, ShortDateAndLongTimeWithoutTheTimeAtMidnight) {
-    platform::OverrideLocale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "."});
+    platform::ScopedLocale locale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "."});
     struct Case {
         int year, month, day, hour, minute, second;
         const char* text;
@@ -67,7 +67,6 @@ TEST(DataArquivo, ShortDateAndLongTimeWithoutTheTimeAtMidnight) {
         EXPECT_EQ(DataArquivo(file), c.text);
     }
     EXPECT_EQ(DataArquivo(dir.str() + "missing.exe"), "");
-    platform::OverrideLocale(std::nullopt);
 }
 
 }   // namespace

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::OverrideLocale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "."});
         // The program was last written on 25 March 2019 at 14:37:22.
         test::SetLocalWriteTime(env.Program(), 2019, 3, 25, 14, 37, 22);
         env.PrepareCurrentUpdateFolder();
@@ -30,11 +29,11 @@ protected:
         fs::create_directories(root);
         db.SetRootFolder(root);
     }
-    void TearDown() override { platform::OverrideLocale(std::nullopt); }
     void Start() {
         m.RunHandler([&] { m.FormCreate(); });
     }
 
+    platform::ScopedLocale locale{platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "."}};
     test::TestDatabase db;
     test::ErpEnvironment env{db.Location()};
     test::ScriptedUi ui;

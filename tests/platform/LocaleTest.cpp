@@ -17,12 +17,7 @@ using test::ScopedEnv;
 const LocaleSettings kBrazil{"%d/%m/%Y", "%H:%M:%S", "."};
 const LocaleSettings kComma{"%m/%d/%Y", "%I:%M:%S %p", ","};
 
-class LocaleTest : public ::testing::Test {
-protected:
-    ~LocaleTest() override { OverrideLocale(std::nullopt); }
-};
-
-TEST_F(LocaleTest, FormatsWithTheInjectedSettings) {
+TEST(Locale, FormatsWithTheInjectedSettings) {
     const LocalDateTime when{2015, 3, 10, 14, 5, 8};
     struct Case {
         LocaleSettings settings;
@@ -32,18 +27,19 @@ TEST_F(LocaleTest, FormatsWithTheInjectedSettings) {
         {kComma, "03/10/2015", "02:05:08 PM", "1,000"},
     };
     for (const auto& c : cases) {
-        OverrideLocale(c.settings);
+        ScopedLocale scoped(c.settings);
         EXPECT_EQ(FormatShortDate(when), c.date);
         EXPECT_EQ(FormatLongTime(when), c.time);
         EXPECT_EQ(FormatThousands(1000), c.thousand);
     }
-    OverrideLocale(kBrazil);
+    ScopedLocale brazil(kBrazil);
     EXPECT_EQ(FormatShortDate({2024, 2, 29, 0, 0, 0}) + " " + FormatLongTime({2024, 2, 29, 0, 0, 0}),
               "29/02/2024 00:00:00");
 }
 
-TEST_F(LocaleTest, GroupsThousandsWithAtLeastOneDigit) {
-    OverrideLocale(kBrazil);
+TEST(Locale, GroupsThousandsWithAtLeastOneDigit) {
+    std::optional<ScopedLocale> scoped;
+    scoped.emplace(kBrazil);
     struct Case {
         int64_t value;
         const char* text;
@@ -62,34 +58,33 @@ TEST_F(LocaleTest, GroupsThousandsWithAtLeastOneDigit) {
     };
     for (const auto& c : cases) EXPECT_EQ(FormatThousands(c.value), c.text) << c.value;
 
-    OverrideLocale(LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "\xC2\xA0"});   // a multi-byte separator
+    scoped.reset();
+    scoped.emplace(LocaleSettings{"%d/%m/%Y", "%H:%M:%S", "\xC2\xA0"});   // a multi-byte separator
     EXPECT_EQ(FormatThousands(-1234567), "-1\xC2\xA0"
                                          "234\xC2\xA0"
                                          "567");
 }
 
-TEST_F(LocaleTest, ReadsTheUserLocaleFromTheEnvironment) {
+TEST(Locale, ReadsTheUserLocaleFromTheEnvironment) {
     // The C locale is always there; it groups nothing, so the separator
     // falls back to a comma.
     ScopedEnv all("LC_ALL", "C");
-    OverrideLocale(std::nullopt);
-    const LocaleSettings c = CurrentLocale();
+    const LocaleSettings c = UserLocale();
     EXPECT_EQ(c.dateFormat, "%m/%d/%y");
     EXPECT_EQ(c.timeFormat, "%H:%M:%S");
     EXPECT_EQ(c.thousandsSeparator, ",");
 
     // A locale that is not installed falls back to the C settings.
     ScopedEnv missing("LC_ALL", "xx_YY.UTF-8");
-    OverrideLocale(std::nullopt);
-    EXPECT_EQ(CurrentLocale().thousandsSeparator, ",");
+    EXPECT_EQ(UserLocale().thousandsSeparator, ",");
 }
 
-TEST_F(LocaleTest, ReadsBrazilianSettingsWhenInstalled) {
+TEST(Locale, ReadsBrazilianSettingsWhenInstalled) {
     ScopedEnv all("LC_ALL", "pt_BR.UTF-8");
-    OverrideLocale(std::nullopt);
     locale_t brazil = newlocale(LC_TIME_MASK, "pt_BR.UTF-8", nullptr);
     if (brazil == nullptr) GTEST_SKIP() << "pt_BR.UTF-8 not installed";
     freelocale(brazil);
+    ScopedLocale user(UserLocale());
     // What the user sees, whatever form the locale writes its formats in
     // (glibc's long time is "%T").
     const LocalDateTime when{2019, 3, 25, 14, 37, 22};
@@ -99,7 +94,7 @@ TEST_F(LocaleTest, ReadsBrazilianSettingsWhenInstalled) {
     EXPECT_EQ(CurrentLocale().thousandsSeparator, ".");
 }
 
-TEST_F(LocaleTest, NowIsTheLocalTime) {
+TEST(Locale, NowIsTheLocalTime) {
     std::time_t before = std::time(nullptr);
     LocalDateTime now = Now();
     std::tm local{};
