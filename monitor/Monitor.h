@@ -71,7 +71,10 @@ public:
     bool SessionOpen() const { return connection_ != nullptr; }
     bool Connected() const;
     std::string DatabaseName() const;
-    // "Parado: <error> — <file>" while the passes are stopped; "" otherwise.
+    // What the state line says of the passes: "Parado: <error> — <file>"
+    // while the cycle is stopped, else the last cycle's first notice
+    // ("Deixado em Retorno: <file> (<why>)", "Parado: empresa <CNPJ>: <why>",
+    // with "(+N)" for more); "" when all went through.
     const std::string& StopLine() const { return stopLine_; }
 
 private:
@@ -121,7 +124,7 @@ private:
     VersaoBanco databaseVersion_;
     std::string versionText_;                 // the version line, for the journal
     std::string fileInHand_;                  // what the file-name line shows
-    std::string stopLine_;                    // why the passes are stopped, "" when they run
+    std::string stopLine_;                    // see StopLine()
     std::string statusLine_;                  // what the state line shows when no stop is
     int retries_ = 0;                         // ticks that tried again since the stop
     std::string loggedRoot_;                  // the exchange root the journal last named
