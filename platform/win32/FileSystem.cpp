@@ -111,6 +111,12 @@ std::optional<std::string> FirstLineOfPlainFile(const std::string& path, DWORD s
 UniqueHandle HoldFolder(const std::string& folder) {
     std::wstring native = Widen(ToNative(folder));
     if (native.empty()) native = L".";
+    // The name's own attributes first: some file systems (Wine's among them)
+    // tell a link only there, not through the handle opened on it.
+    const DWORD named = ::GetFileAttributesW(native.c_str());
+    if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return UniqueHandle();
     UniqueHandle handle(::CreateFileW(native.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
