@@ -131,6 +131,36 @@ UniqueHandle HoldFolder(const std::string& folder) {
 // The system's answer to a move or copy onto a name that is taken.
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
+enum class Placement { Placed, Taken, Failed };
+
+// Puts the file `from` at `to`, never replacing what is there (in any letter
+// case). Within a volume the system renames it. Across volumes it is copied
+// (failing on a taken name), flushed, and only then removed from its folder;
+// when it cannot be removed the copy goes again, so that the file is never in
+// two places. MOVEFILE_COPY_ALLOWED is not used for this: a move that
+// copies but cannot delete the source reports success and leaves both.
+Placement PlaceNoReplace(const std::wstring& from, const std::wstring& to) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Placement::Placed;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_SAME_DEVICE) {
+        // CopyFileW keeps the last-write time, as every Windows move does.
+        if (!::CopyFileW(from.c_str(), to.c_str(), TRUE)) {
+            error = ::GetLastError();
+        } else {
+            UniqueHandle copy(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (copy && ::FlushFileBuffers(copy.Get()) && copy.Close() && ::DeleteFileW(from.c_str()))
+                return Placement::Placed;
+            copy.Reset();
+            ::DeleteFileW(to.c_str());
+            return Placement::Failed;
+        }
+    }
+    // A folder of that name is a taken name as well.
+    if (NameTaken(error) || ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) return Placement::Taken;
+    return Placement::Failed;
+}
+
 // 100-nanosecond ticks since 1601 as the system clock's time.
 std::chrono::system_clock::time_point TimeOf(const FILETIME& time) {
     constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
@@ -237,16 +267,11 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
     const std::wstring nativeFrom = WideNative(from);
     std::string leaf = name;
     for (int number = 2; number <= 10000; ++number) {
-        // No MOVEFILE_REPLACE_EXISTING: a name taken in any letter case
-        // fails the move, and the next number is tried. Across volumes the
-        // system copies, and WRITE_THROUGH returns only once the copy is on
-        // disk and the source gone.
-        if (::MoveFileExW(nativeFrom.c_str(), WideNative(folder + leaf).c_str(),
-                          MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-            return folder + leaf;
-        const DWORD error = ::GetLastError();
-        // A folder of that name is a taken name as well.
-        if (!NameTaken(error) && !AttributesOf(folder + leaf)) return std::nullopt;
+        switch (PlaceNoReplace(nativeFrom, WideNative(folder + leaf))) {
+        case Placement::Placed: return folder + leaf;
+        case Placement::Taken: break;
+        case Placement::Failed: return std::nullopt;
+        }
         leaf = backend::NumberedName(name, number);
     }
     return std::nullopt;
@@ -256,8 +281,7 @@ bool DeleteFile(const std::string& path) { return ::DeleteFileW(WideNative(path)
 
 bool RenameFile(const std::string& from, const std::string& to) {
     if (!PlainFileExists(from)) return false;
-    return ::MoveFileExW(WideNative(from).c_str(), WideNative(to).c_str(),
-                         MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+    return PlaceNoReplace(WideNative(from), WideNative(to)) == Placement::Placed;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
