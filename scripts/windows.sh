@@ -19,20 +19,31 @@ build="${VELMORA_WINDOWS_BUILD_DIR:-build-windows}"
 step() { printf '\n== %s\n' "$*"; }
 
 step "Packages"
-# The cross compiler, Wine with a display for it, and the Debian packages
-# whose sources or portable headers the Windows build takes.
+# The cross compiler, an X server, and the Debian packages whose sources or
+# portable headers the Windows build takes; Wine with what it recommends (the
+# X libraries its windows are drawn with, its fonts, GnuTLS for HTTPS), as it
+# was checked to work here.
 packages=(
-    cmake g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth dpkg-dev
+    cmake g++-mingw-w64-x86-64-posix xvfb xauth dpkg-dev
     googletest firebird-dev libspdlog-dev libfmt-dev libpugixml-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+wine_packages=(wine wine64)
+# missing <package>...: the names that are not installed.
+missing() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_wine < <(missing "${wine_packages[@]}")
 export DEBIAN_FRONTEND=noninteractive
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another installation may hold the package lock for a while: wait for it.
+apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+if [ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_wine[@]} -gt 0 ]; then
+    apt_get update -qq
+    [ ${#missing_packages[@]} -eq 0 ] || apt_get install -y -qq --no-install-recommends "${missing_packages[@]}"
+    [ ${#missing_wine[@]} -eq 0 ] || apt_get install -y -qq "${missing_wine[@]}"
 fi
 
 step "pugixml's source"
@@ -55,15 +66,15 @@ if [ ! -f "$pugixml_dir/src/pugixml.cpp" ]; then
         sed -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' "$system_sources" \
             >/etc/apt/sources.list.d/debian-src.sources
         echo "added /etc/apt/sources.list.d/debian-src.sources"
-        apt-get update -qq
+        apt_get update -qq
     fi
     mkdir -p "$deps"
     fetch=$(mktemp -d "$deps/fetch-XXXXXX")
     # A source entry added by hand may never have been read: read the lists
     # once more when the first try finds no source.
-    if ! (cd "$fetch" && apt-get source -qq "pugixml=$pugixml_version" >/dev/null 2>&1); then
-        apt-get update -qq
-        (cd "$fetch" && apt-get source -qq "pugixml=$pugixml_version" >/dev/null)
+    if ! (cd "$fetch" && apt_get source -qq "pugixml=$pugixml_version" >/dev/null 2>&1); then
+        apt_get update -qq
+        (cd "$fetch" && apt_get source -qq "pugixml=$pugixml_version" >/dev/null)
     fi
     unpacked=$(find "$fetch" -mindepth 1 -maxdepth 1 -type d -name 'pugixml-*')
     [ -f "$unpacked/src/pugixml.cpp" ] || {
@@ -107,7 +118,8 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
     echo "windows.sh: Xvfb did not start" >&2
     exit 1
 }
-export DISPLAY=":$(head -n1 "$scratch/display")"
+display=$(head -n1 "$scratch/display")
+export DISPLAY=":$display"
 export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
 # Mono and Gecko cannot be downloaded here; without these Wine would ask for them.
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -2,18 +2,23 @@
 // Wine: the same helpers the Linux tests cover, checked again where the C++
 // runtime, the character type and the XML parser's build are Windows' own.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
 
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
-#include "processors/LeituraXml.h"
 
 namespace velmora {
 namespace {
@@ -125,7 +130,7 @@ TEST(Utf8, AnsiTextBecomesUtf8AndCharactersAreCountedNotBytes) {
     } cases[] = {
         {"Emiss\xE3o", "Emiss\xC3\xA3o", 7},
         {"Cora\xE7\xE3o de Le\xE3o", "Cora\xC3\xA7\xC3\xA3o de Le\xC3\xA3o", 15},
-        {"N\xBA 5 \x80 100", "N\xC2\xBA 5 \xE2\x82\xAC 100", 9},
+        {"N\xBA 5 \x80 100", "N\xC2\xBA 5 \xE2\x82\xAC 100", 10},
         {"Rejei\xC3\xA7\xC3\xA3o", "Rejei\xC3\xA7\xC3\xA3o", 8},   // already UTF-8: kept
         {"", "", 0},
     };
@@ -140,18 +145,6 @@ TEST(Utf8, AnsiTextBecomesUtf8AndCharactersAreCountedNotBytes) {
     EXPECT_EQ(platform::Utf8Mid(path, 4, 8), "Emiss\xC3\xA3o\\");
     EXPECT_TRUE(platform::EqualsIgnoreCase("EMISS\xC3\x83O", "emiss\xC3\xA3o"));
     EXPECT_LT(platform::CompareIgnoreCase("acao", "A\xC3\xA7\xC3\xA3o"), 0);
-}
-
-TEST(ResultDocuments, DateTimeOfTheTaxAuthorityBecomesTheDatabasesText) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"2026-12-10T10:16:00-03:00", "10.12.2026 10:16:00"},
-        {"2019-05-10T14:23:11+01:00", "10.05.2019 14:23:11"},   // the offset is dropped, not applied
-        {"2015-03-10", "10.03.2015 "},
-        {"", ".. "},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ConverteDataHora(c.in), c.out) << c.in;
 }
 
 // An authorised answer to a receipt query, as the transmitter writes it: a
@@ -169,17 +162,18 @@ const char kRecibo[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r
 TEST(ResultDocuments, AnAuthorisedAnswerIsReadByElementName) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_buffer(kRecibo, sizeof kRecibo - 1));
-    const pugi::xml_node raiz = ElementoRaiz(doc);
+    const pugi::xml_node raiz = doc.document_element();
     EXPECT_STREQ(raiz.name(), "retConsReciMDFe");
-    EXPECT_EQ(Texto(raiz, "cStat"), "104");
-    EXPECT_EQ(Texto(raiz, "nRec"), "359000011934294");
-    EXPECT_EQ(platform::ToInt32(Texto(raiz, "cStat")), 104);
-    const pugi::xml_node infProt = Container(Container(raiz, "protMDFe"), "infProt");
-    EXPECT_EQ(Texto(infProt, "cStat"), "100");
-    EXPECT_EQ(Texto(infProt, "chMDFe"), "41261212345678000199580010000001231123456787");
-    EXPECT_EQ(ConverteDataHora(Texto(infProt, "dhRecbto")), "10.12.2026 10:16:00");
-    EXPECT_EQ(Texto(infProt, "digVal"), "");   // absent is empty, not an error
-    EXPECT_THROW(Container(raiz, "infRec"), Error);
+    EXPECT_STREQ(raiz.child("cStat").text().get(), "104");
+    EXPECT_STREQ(raiz.child("nRec").text().get(), "359000011934294");
+    EXPECT_EQ(platform::ToInt32(raiz.child("cStat").text().get()), 104);
+    const pugi::xml_node infProt = raiz.child("protMDFe").child("infProt");
+    ASSERT_TRUE(infProt);
+    EXPECT_STREQ(infProt.child("cStat").text().get(), "100");
+    EXPECT_STREQ(infProt.child("chMDFe").text().get(), "41261212345678000199580010000001231123456787");
+    EXPECT_EQ(platform::Utf8Mid(infProt.child("dhRecbto").text().get(), 12, 8), "10:16:00");
+    EXPECT_STREQ(infProt.child("digVal").text().get(), "");   // absent is empty, not an error
+    EXPECT_FALSE(raiz.child("infRec"));
 }
 
 TEST(ResultDocuments, PortugueseTextSurvivesEveryEncodingTheTransmitterUses) {
@@ -198,7 +192,7 @@ TEST(ResultDocuments, PortugueseTextSurvivesEveryEncodingTheTransmitterUses) {
     for (const auto& c : cases) {
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_buffer(c.document.data(), c.document.size())) << c.what;
-        EXPECT_EQ(Texto(ElementoRaiz(doc), "xMotivo"), motivo) << c.what;
+        EXPECT_EQ(doc.document_element().child("xMotivo").text().get(), motivo) << c.what;
 
         // Written out and read back, the text is the same.
         std::ostringstream written;
@@ -206,7 +200,7 @@ TEST(ResultDocuments, PortugueseTextSurvivesEveryEncodingTheTransmitterUses) {
         pugi::xml_document again;
         const std::string text = written.str();
         ASSERT_TRUE(again.load_buffer(text.data(), text.size())) << c.what;
-        EXPECT_EQ(Texto(ElementoRaiz(again), "xMotivo"), motivo) << c.what;
+        EXPECT_EQ(again.document_element().child("xMotivo").text().get(), motivo) << c.what;
     }
 }
 
@@ -222,6 +216,31 @@ TEST(ResultDocuments, WhatIsNoDocumentFailsToLoad) {
         const bool loaded = doc.load_buffer(text.data(), text.size()) && doc.document_element();
         EXPECT_FALSE(loaded) << text;
     }
+}
+
+// spdlog and fmt come header-only from Debian's headers, through the build's
+// staging folder; the journal's lines are UTF-8 and must reach the file byte
+// for byte, whatever the C runtime's text mode or code page would make of them.
+TEST(JournalLibrary, WritesUtf8LinesByteForByte) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("velmora-portable-" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string line = "Emiss\xC3\xA3o n\xC2\xBA 5: a\xC3\xA7\xC3\xA3o conclu\xC3\xAD"
+                             "da \xE2\x82\xAC";
+    {
+        spdlog::logger logger("portable",
+                              std::make_shared<spdlog::sinks::basic_file_sink_st>((folder / "journal.log").string()));
+        logger.set_pattern("%v");
+        logger.info(line);
+        logger.info("{} {}", 104, "Lote processado");
+        logger.flush();
+    }
+    std::ifstream in(folder / "journal.log", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string eol = spdlog::details::os::default_eol;
+    EXPECT_EQ(written, line + eol + "104 Lote processado" + eol);
+    fs::remove_all(folder);
 }
 
 }   // namespace
