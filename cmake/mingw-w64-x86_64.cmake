@@ -1,0 +1,34 @@
+# Cross-compiling the Windows program on Debian with mingw-w64:
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# (scripts/windows.sh does this and runs the tests under Wine).
+#
+# The posix-thread flavour of the compiler, because the engine uses
+# std::thread and std::mutex, which the win32-thread flavour lacks. The C and
+# C++ runtimes are linked in (-static): the .exe is copied to a workstation
+# alone, with no mingw DLLs beside it.
+#
+# The Linux system include folder (/usr/include) is never on this compiler's
+# path: its headers describe glibc and Linux, and one of them picked up by
+# mistake compiles into a program that fails only on Windows. The few
+# portable headers we take from Debian (Firebird's OO API, spdlog, fmt) are
+# reached through a staging folder the top-level CMakeLists.txt makes in the
+# build tree, holding links to just those.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(VELMORA_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VELMORA_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELMORA_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${VELMORA_MINGW_TRIPLET}-windres)
+
+# Libraries, headers and CMake packages come from the mingw sysroot only,
+# never from the Linux system; programs (tools run during the build) from
+# the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${VELMORA_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Builds the Windows side of the tree with mingw-w64 and runs its tests under
+# Wine: installs the cross compiler, Wine and Xvfb, fetches pugixml's Debian
+# source, configures build-windows/ with cmake/mingw-w64-x86_64.cmake, builds,
+# and runs build-windows/tests/test_portable.exe in a Wine prefix and on an X
+# display of this run's own, both thrown away at the end.
+# VELMORA_WINDOWS_BUILD_DIR names another build folder than build-windows/.
+set -euo pipefail
+
+# Installing packages and adding the source entry need root; without it the
+# run would fail half-way with a less clear error.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "scripts/windows.sh must run as root (apt-get): run it as root" >&2
+    exit 1
+fi
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+build="${VELMORA_WINDOWS_BUILD_DIR:-build-windows}"
+step() { printf '\n== %s\n' "$*"; }
+
+step "Packages"
+# The cross compiler, an X server, and the Debian packages whose sources or
+# portable headers the Windows build takes; Wine with what it recommends (the
+# X libraries its windows are drawn with, its fonts, GnuTLS for HTTPS), as it
+# was checked to work here.
+packages=(
+    cmake g++-mingw-w64-x86-64-posix xvfb xauth dpkg-dev
+    googletest firebird-dev libspdlog-dev libfmt-dev libpugixml-dev
+)
+wine_packages=(wine wine64)
+# missing <package>...: the names that are not installed.
+missing() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_wine < <(missing "${wine_packages[@]}")
+export DEBIAN_FRONTEND=noninteractive
+# Another installation may hold the package lock for a while: wait for it.
+apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+if [ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_wine[@]} -gt 0 ]; then
+    apt_get update -qq
+    [ ${#missing_packages[@]} -eq 0 ] || apt_get install -y -qq --no-install-recommends "${missing_packages[@]}"
+    [ ${#missing_wine[@]} -eq 0 ] || apt_get install -y -qq "${missing_wine[@]}"
+fi
+
+step "pugixml's source"
+# The Windows build compiles pugixml itself, from the Debian source of the
+# very version the Linux build links, so both programs read XML alike.
+deps="$repo/$build/deps"
+pugixml_version=$(dpkg-query -W -f='${source:Version}' libpugixml-dev)
+pugixml_dir="$deps/pugixml-$pugixml_version"
+if [ ! -f "$pugixml_dir/src/pugixml.cpp" ]; then
+    # apt-get source needs a source entry. When the system has none, one is
+    # added beside the system's own: the same archives, suites and components
+    # as the binary entries of debian.sources, for sources.
+    if ! grep -qsE '^[[:space:]]*(Types:.*deb-src|deb-src[[:space:]])' /etc/apt/sources.list \
+        /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+        system_sources=/etc/apt/sources.list.d/debian.sources
+        [ -f "$system_sources" ] || {
+            echo "windows.sh: no $system_sources to derive a source entry from" >&2
+            exit 1
+        }
+        sed -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' "$system_sources" \
+            >/etc/apt/sources.list.d/debian-src.sources
+        echo "added /etc/apt/sources.list.d/debian-src.sources"
+        apt_get update -qq
+    fi
+    mkdir -p "$deps"
+    fetch=$(mktemp -d "$deps/fetch-XXXXXX")
+    # A source entry added by hand may never have been read: read the lists
+    # once more when the first try finds no source.
+    if ! (cd "$fetch" && apt_get source -qq "pugixml=$pugixml_version" >/dev/null 2>&1); then
+        apt_get update -qq
+        (cd "$fetch" && apt_get source -qq "pugixml=$pugixml_version" >/dev/null)
+    fi
+    unpacked=$(find "$fetch" -mindepth 1 -maxdepth 1 -type d -name 'pugixml-*')
+    [ -f "$unpacked/src/pugixml.cpp" ] || {
+        echo "windows.sh: apt-get source pugixml gave no src/pugixml.cpp" >&2
+        exit 1
+    }
+    rm -rf "$pugixml_dir"
+    mv "$unpacked" "$pugixml_dir"
+    rm -rf "$fetch"
+fi
+echo "pugixml $pugixml_version in $pugixml_dir"
+
+step "Build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_PUGIXML_SOURCE_DIR="$pugixml_dir" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target test_portable
+
+step "Tests under Wine"
+# A Wine prefix and an X display of this run's own: nothing of another run,
+# or of the user's ~/.wine, is read or changed, and no display number needs
+# to be free.
+scratch=$(mktemp -d /tmp/velmora-wine-XXXXXX)
+xvfb_pid=""
+cleanup() {
+    WINEPREFIX="$scratch/prefix" wineserver -k 2>/dev/null || true
+    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || {
+    cat "$scratch/xvfb.log" >&2
+    echo "windows.sh: Xvfb did not start" >&2
+    exit 1
+}
+display=$(head -n1 "$scratch/display")
+export DISPLAY=":$display"
+export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+# Mono and Gecko cannot be downloaded here; without these Wine would ask for them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+wineboot -i >"$scratch/wineboot.log" 2>&1 || {
+    cat "$scratch/wineboot.log" >&2
+    echo "windows.sh: wineboot failed" >&2
+    exit 1
+}
+wineserver -w
+
+wine "$build/tests/test_portable.exe" --gtest_color=no

@@ -1,0 +1,247 @@
+// The portable part of the tree, built by the Windows compiler and run under
+// Wine: the same helpers the Linux tests cover, checked again where the C++
+// runtime, the character type and the XML parser's build are Windows' own.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/backend/FileSystem.h"
+
+namespace velmora {
+namespace {
+
+TEST(Masks, MatchWholeNamesIgnoringCaseOneCharacterPerQuestionMark) {
+    struct Case {
+        std::string name, mask;
+        bool matches;
+    } cases[] = {
+        {"41261212345678000199580010000001231123456787-pro-rec.xml", "*-pro-rec.xml", true},
+        {"41261212345678000199580010000001231123456787-rec.xml", "*-pro-rec.xml", false},
+        {"123-PRO-REC.XML", "*-pro-rec.xml", true},
+        {"A\xC3\x87\xC3\x83O-sit.xml", "a\xC3\xA7\xC3\xA3o-*.xml", true},   // AÇÃO against ação
+        {"1-sit.xml.tmp", "*-sit.xml", false},                              // the mask covers the whole name
+        {"x1-sit.xml", "*-sit.xml", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"\xC3\xA9", "?", true},   // one character, two bytes
+        {"a.b.c", "*.*", true},
+        {"aaa", "*a*a*a*", true},   // backtracking to the last star
+        {"aa", "*a*a*a*", false},
+        {"\xC3\x97", "\xC3\xB7", false},   // × is no letter of ÷
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::MatchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
+}
+
+TEST(FileNames, OnlyWhatWindowsCouldNameIsAFileName) {
+    struct Case {
+        std::string name;
+        bool allowed;
+    } cases[] = {
+        {"41261212345678000199580010000001231123456787-sit.xml", true},
+        {"a\xC3\xA7\xC3\xA3o com espa\xC3\xA7o.xml", true},
+        {".oculto", true},
+        {"", false},
+        {"..\\Erro\\x.xml", false},
+        {"a/b.xml", false},
+        {"C:x.xml", false},
+        {"*.xml", false},
+        {"a?.xml", false},
+        {"\"a\".xml", false},
+        {"<a>.xml", false},
+        {"a|b.xml", false},
+        {"a\tb.xml", false},
+        {std::string("a\x01.xml"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::IsWindowsFileName(c.name), c.allowed) << c.name;
+}
+
+TEST(FileNames, ArrivingFileTakesANumberedNameAndListingsSortIgnoringCase) {
+    struct Case {
+        std::string name;
+        int number;
+        std::string numbered;
+    } cases[] = {
+        {"123-sit.xml", 2, "123-sit.2.xml"},
+        {"a.b.xml", 3, "a.b.3.xml"},
+        {"semextensao", 2, "semextensao.2"},
+        {".oculto", 2, ".oculto.2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::backend::NumberedName(c.name, c.number), c.numbered) << c.name;
+
+    std::vector<std::string> names = {"b.xml",           "a.xml",    "A\xC3\xA7\xC3\xA3o.xml",
+                                      "\xC3\x81GUA.xml", "acao.xml", "A.xml"};
+    platform::backend::SortAsListed(names);
+    const std::vector<std::string> listed = {"A.xml", "a.xml",          "acao.xml", "A\xC3\xA7\xC3\xA3o.xml",
+                                             "b.xml", "\xC3\x81GUA.xml"};
+    EXPECT_EQ(names, listed);
+}
+
+TEST(IntegerParser, ReadsSigned32BitWholeNumbersAndNothingElse) {
+    struct Good {
+        std::string text;
+        int32_t value;
+    } good[] = {
+        {"0", 0},
+        {"135", 135},
+        {"007", 7},
+        {" 42 ", 42},
+        {"\t104\r\n", 104},
+        {"+7", 7},
+        {"-5", -5},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+    };
+    for (const auto& c : good) EXPECT_EQ(platform::ToInt32(c.text), c.value) << c.text;
+
+    const std::string bad[] = {"",    " ",   "+",          "-",           "+-1",
+                               "--1", "1.5", "1e3",        "0x10",        "12a",
+                               "1 2", "１",  "2147483648", "-2147483649", "99999999999999999999"};
+    for (const auto& text : bad) {
+        try {
+            platform::ToInt32(text);
+            ADD_FAILURE() << "'" << text << "' was read as a number";
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.TypeName(), "EConvertError");
+            EXPECT_EQ(e.Message(), "'" + text + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(Utf8, AnsiTextBecomesUtf8AndCharactersAreCountedNotBytes) {
+    struct Case {
+        std::string ansi, utf8;
+        size_t characters;
+    } cases[] = {
+        {"Emiss\xE3o", "Emiss\xC3\xA3o", 7},
+        {"Cora\xE7\xE3o de Le\xE3o", "Cora\xC3\xA7\xC3\xA3o de Le\xC3\xA3o", 15},
+        {"N\xBA 5 \x80 100", "N\xC2\xBA 5 \xE2\x82\xAC 100", 10},
+        {"Rejei\xC3\xA7\xC3\xA3o", "Rejei\xC3\xA7\xC3\xA3o", 8},   // already UTF-8: kept
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string utf8 = platform::AnsiToUtf8(c.ansi);
+        EXPECT_EQ(utf8, c.utf8) << c.ansi;
+        EXPECT_TRUE(platform::IsValidUtf8(utf8)) << c.ansi;
+        EXPECT_EQ(platform::Utf8Length(utf8), c.characters) << c.ansi;
+    }
+    const std::string path = "C:\\Emiss\xC3\xA3o\\a\xC3\xA7\xC3\xA3o.xml";
+    EXPECT_EQ(platform::Utf8Right(path, 8), "a\xC3\xA7\xC3\xA3o.xml");
+    EXPECT_EQ(platform::Utf8Mid(path, 4, 8), "Emiss\xC3\xA3o\\");
+    EXPECT_TRUE(platform::EqualsIgnoreCase("EMISS\xC3\x83O", "emiss\xC3\xA3o"));
+    EXPECT_LT(platform::CompareIgnoreCase("acao", "A\xC3\xA7\xC3\xA3o"), 0);
+}
+
+// An authorised answer to a receipt query, as the transmitter writes it: a
+// byte-order mark, a declaration, CR LF line ends.
+const char kRecibo[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                       "<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">\r\n"
+                       "<tpAmb>2</tpAmb><verAplic>RS20261201120000</verAplic><nRec>359000011934294</nRec>"
+                       "<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>41</cUF>\r\n"
+                       "<protMDFe versao=\"3.00\"><infProt Id=\"MDFe941260000000001\"><tpAmb>2</tpAmb>"
+                       "<chMDFe>41261212345678000199580010000001231123456787</chMDFe>"
+                       "<dhRecbto>2026-12-10T10:16:00-03:00</dhRecbto><nProt>941260000000001</nProt>"
+                       "<cStat>100</cStat><xMotivo>Autorizado o uso do MDF-e</xMotivo></infProt></protMDFe>\r\n"
+                       "</retConsReciMDFe>\r\n";
+
+TEST(ResultDocuments, AnAuthorisedAnswerIsReadByElementName) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(kRecibo, sizeof kRecibo - 1));
+    const pugi::xml_node raiz = doc.document_element();
+    EXPECT_STREQ(raiz.name(), "retConsReciMDFe");
+    EXPECT_STREQ(raiz.child("cStat").text().get(), "104");
+    EXPECT_STREQ(raiz.child("nRec").text().get(), "359000011934294");
+    EXPECT_EQ(platform::ToInt32(raiz.child("cStat").text().get()), 104);
+    const pugi::xml_node infProt = raiz.child("protMDFe").child("infProt");
+    ASSERT_TRUE(infProt);
+    EXPECT_STREQ(infProt.child("cStat").text().get(), "100");
+    EXPECT_STREQ(infProt.child("chMDFe").text().get(), "41261212345678000199580010000001231123456787");
+    EXPECT_EQ(platform::Utf8Mid(infProt.child("dhRecbto").text().get(), 12, 8), "10:16:00");
+    EXPECT_STREQ(infProt.child("digVal").text().get(), "");   // absent is empty, not an error
+    EXPECT_FALSE(raiz.child("infRec"));
+}
+
+TEST(ResultDocuments, PortugueseTextSurvivesEveryEncodingTheTransmitterUses) {
+    const std::string motivo = "Rejei\xC3\xA7\xC3\xA3o: Duplicidade de MDF-e [Emiss\xC3\xA3o n\xC2\xBA 5]";
+    struct Case {
+        const char* what;
+        std::string document;
+    } cases[] = {
+        {"UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe><xMotivo>" + motivo + "</xMotivo></retEventoMDFe>"},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><retEventoMDFe><xMotivo>"
+                       "Rejei\xE7\xE3o: Duplicidade de MDF-e [Emiss\xE3o n\xBA 5]</xMotivo></retEventoMDFe>"},
+        {"character references", "<retEventoMDFe><xMotivo>Rejei&#231;&#xE3;o: Duplicidade de MDF-e "
+                                 "[Emiss&#227;o n&#186; 5]</xMotivo></retEventoMDFe>"},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(c.document.data(), c.document.size())) << c.what;
+        EXPECT_EQ(doc.document_element().child("xMotivo").text().get(), motivo) << c.what;
+
+        // Written out and read back, the text is the same.
+        std::ostringstream written;
+        doc.save(written, "", pugi::format_raw);
+        pugi::xml_document again;
+        const std::string text = written.str();
+        ASSERT_TRUE(again.load_buffer(text.data(), text.size())) << c.what;
+        EXPECT_EQ(again.document_element().child("xMotivo").text().get(), motivo) << c.what;
+    }
+}
+
+TEST(ResultDocuments, WhatIsNoDocumentFailsToLoad) {
+    const std::string broken[] = {
+        "",
+        "<retConsReciMDFe><cStat>104</cStat>",
+        "<retConsReciMDFe><cStat>104</xStat></retConsReciMDFe>",
+        "cStat=104",
+    };
+    for (const auto& text : broken) {
+        pugi::xml_document doc;
+        const bool loaded = doc.load_buffer(text.data(), text.size()) && doc.document_element();
+        EXPECT_FALSE(loaded) << text;
+    }
+}
+
+// spdlog and fmt come header-only from Debian's headers, through the build's
+// staging folder; the journal's lines are UTF-8 and must reach the file byte
+// for byte, whatever the C runtime's text mode or code page would make of them.
+TEST(JournalLibrary, WritesUtf8LinesByteForByte) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("velmora-portable-" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string line = "Emiss\xC3\xA3o n\xC2\xBA 5: a\xC3\xA7\xC3\xA3o conclu\xC3\xAD"
+                             "da \xE2\x82\xAC";
+    {
+        spdlog::logger logger("portable",
+                              std::make_shared<spdlog::sinks::basic_file_sink_st>((folder / "journal.log").string()));
+        logger.set_pattern("%v");
+        logger.info(line);
+        logger.info("{} {}", 104, "Lote processado");
+        logger.flush();
+    }
+    std::ifstream in(folder / "journal.log", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string eol = spdlog::details::os::default_eol;
+    EXPECT_EQ(written, line + eol + "104 Lote processado" + eol);
+    fs::remove_all(folder);
+}
+
+}   // namespace
+}   // namespace velmora
