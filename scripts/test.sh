@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the monitor and runs every test: installs the packages, builds,
 # starts a Firebird server on loopback and an X server for the window tests,
-# runs CTest.
+# runs CTest (then again under the sanitizers, then the fuzz targets), and
+# builds the Windows program's tests and runs them under Wine.
 set -euo pipefail
 
 # Installing packages, making the locale and starting the Firebird server all
@@ -77,10 +78,16 @@ if command -v clang++ >/dev/null; then
     rm -rf "$fuzz_scratch"
 fi
 
-# One closing line for both runs of the suite (the fuzz output comes last).
+# The Windows program, built from the same tree by mingw-w64, and its tests
+# under Wine.
+bash scripts/windows.sh | tee build/windows.log
+
+# One closing line for both runs of the suite and the Windows tests.
 passed=0
 for log in build/ctest.log build-asan/ctest.log; do
     n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
     passed=$((passed + ${n:-0}))
 done
+n=$(sed -n 's/^windows: \([0-9]*\) passed, 0 failed$/\1/p' build/windows.log | tail -n1)
+passed=$((passed + ${n:-0}))
 echo "tests: $passed passed, 0 failed"

@@ -131,4 +131,7 @@ wineboot -i >"$scratch/wineboot.log" 2>&1 || {
 }
 wineserver -w
 
-wine "$build/tests/test_portable.exe" --gtest_color=no
+wine "$build/tests/test_portable.exe" --gtest_color=no | tee "$scratch/tests.log"
+# One closing line, as scripts/test.sh has for the Linux suite.
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/tests.log" | tr -d '\r' | tail -n1)
+echo "windows: ${passed:-0} passed, 0 failed"

@@ -1,0 +1,169 @@
+// The Win32 back end of the platform services on a real folder tree, run
+// under Wine: listings, moves that keep both files, the tree's read limits,
+// the marker's read-only sharing, INI files, the journal, processes, and the
+// reading of a result document.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Journal.h"
+#include "platform/Processes.h"
+#include "processors/LeituraXml.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own, removed when it goes; its path in the form the
+// program uses on Windows (native, ending in "\").
+class Folder {
+public:
+    Folder() {
+        std::mt19937_64 random{std::random_device{}()};
+        path_ = fs::temp_directory_path() / ("velmora-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string str() const { return path_.string() + "\\"; }
+    std::string Write(const std::string& name, const std::string& content) const {
+        fs::create_directories((path_ / name).parent_path());
+        std::ofstream(path_ / name, std::ios::binary) << content;
+        return str() + name;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+TEST(Win32Files, ListingsHoldPlainMatchingFilesInOrderIgnoringCase) {
+    Folder dir;
+    for (const char* name : {"b-sit.xml", "A-sit.xml", "c-SIT.XML.old", "x.txt", "a-sit.xmlx"})
+        dir.Write(std::string("Retorno\\") + name, "x");
+    fs::create_directories(dir.path() / "Retorno" / "pasta-sit.xml");
+    // "*-sit.xml*" covers the whole name: "a-sit.xmlx" matches through the
+    // last "*", and a folder is never a result.
+    EXPECT_EQ(platform::ListFiles(dir.str() + "Retorno\\", "*-sit.xml*"),
+              (std::vector<std::string>{"A-sit.xml", "a-sit.xmlx", "b-sit.xml", "c-SIT.XML.old"}));
+    EXPECT_EQ(platform::ListFiles(dir.str() + "Retorno\\", "*.xml"),
+              (std::vector<std::string>{"A-sit.xml", "b-sit.xml"}));
+    EXPECT_THROW(platform::ListFiles(dir.str() + "semRetorno\\", "*"), Error);
+}
+
+TEST(Win32Files, AMoveNeverReplacesAndTheArrivingFileTakesAFreeName) {
+    Folder dir;
+    dir.Write("Retorno\\OK\\MDFe1-eve.xml", "inclusao");
+    struct Case {
+        const char* arriving;
+        const char* content;
+        const char* gets;
+    } cases[] = {
+        {"MDFe1-eve.xml", "encerramento", "MDFe1-eve.2.xml"},
+        {"mdfe1-EVE.xml", "cancelamento", "mdfe1-EVE.3.xml"},   // Windows' names ignore case
+        {"novo-sit.xml", "primeiro", "novo-sit.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arriving);
+        const std::string from = dir.Write(std::string("Retorno\\") + c.arriving, c.content);
+        EXPECT_EQ(platform::MoveFileKeepingBoth(from, dir.str() + "Retorno\\OK\\" + c.arriving),
+                  dir.str() + "Retorno\\OK\\" + c.gets);
+        EXPECT_EQ(dir.Read(std::string("Retorno\\OK\\") + c.gets), c.content);
+        EXPECT_FALSE(fs::exists(dir.path() / "Retorno" / c.arriving));
+    }
+    EXPECT_EQ(dir.Read("Retorno\\OK\\MDFe1-eve.xml"), "inclusao");
+    // Into a folder that is not there: the file stays.
+    const std::string left = dir.Write("Retorno\\x-sit.xml", "fica");
+    EXPECT_FALSE(platform::MoveFileKeepingBoth(left, dir.str() + "Erro\\x-sit.xml"));
+    EXPECT_EQ(dir.Read("Retorno\\x-sit.xml"), "fica");
+}
+
+TEST(Win32Files, TreeFilesAreReadWithinTheirLimits) {
+    Folder dir;
+    const std::string file = dir.Write("a-sit.xml", "<retConsSitMDFe/>\r\nresto");
+    EXPECT_EQ(platform::ReadPlainFile(file), "<retConsSitMDFe/>\r\nresto");
+    EXPECT_THROW(platform::ReadPlainFile(file, 4), platform::FileTooLarge);
+    EXPECT_THROW(platform::ReadPlainFile(dir.str() + "nada.xml"), Error);
+    EXPECT_THROW(platform::ReadPlainFile(dir.str()), Error);   // a folder is no result
+    EXPECT_EQ(platform::ReadFirstLine(file), "<retConsSitMDFe/>");
+    EXPECT_TRUE(platform::PlainFileExists(file));
+    EXPECT_FALSE(platform::PlainFileExists(dir.str() + "nada.xml"));
+}
+
+TEST(Win32Files, TheMarkerIsNotReadWhileAnotherProgramWritesIt) {
+    Folder dir;
+    const std::string marker = dir.Write("Dados\\Conectado.txt", "DESCONECTAR\r\n");
+    {
+        std::ofstream writer(dir.path() / "Dados" / "Conectado.txt", std::ios::app);
+        ASSERT_TRUE(writer);
+        EXPECT_EQ(platform::ReadFirstLineSharedRead(marker), std::nullopt);
+        EXPECT_EQ(platform::ReadFirstLine(marker), "DESCONECTAR");   // the plain read does not care
+    }
+    EXPECT_EQ(platform::ReadFirstLineSharedRead(marker), "DESCONECTAR");
+}
+
+TEST(Win32Files, LastWriteTimeIsLocalAtTheResolutionOfDosDates) {
+    Folder dir;
+    const std::string file = dir.Write("velmoraMonitorMDFe.exe", "x");
+    const auto when = platform::LastWriteTime(file);
+    ASSERT_TRUE(when);
+    EXPECT_EQ(when->second % 2, 0);
+    EXPECT_GE(when->year, 2024);
+    EXPECT_EQ(platform::LastWriteTime(dir.str() + "nada.exe"), std::nullopt);
+}
+
+TEST(Win32Services, IniFilesTheJournalAndProcesses) {
+    Folder dir;
+    // The ERP's INI files are written by Windows programs: CRLF, ANSI text.
+    const std::string ini =
+        dir.Write("velmoraempresa.ini", "[IniServidor]\r\nnomearquivo=X:\\Sistema\\Dados\\Configura\xE7\xE3o.ini\r\n");
+    EXPECT_EQ(platform::ReadProfileString(ini, "IniServidor", "nomearquivo", ""),
+              "X:\\Sistema\\Dados\\Configura\xC3\xA7\xC3\xA3o.ini");
+    EXPECT_EQ(platform::ReadProfileString(ini, "IniServidor", "falta", "padrao"), "padrao");
+
+    platform::journal::OpenAt(dir.str() + "diario");
+    platform::journal::Write("arquivo 1-sit.xml: aceito \x1b[31m");
+    platform::journal::Close();
+    const std::string log = dir.Read("diario\\monitor.log");
+    EXPECT_NE(log.find("arquivo 1-sit.xml: aceito \\x1b[31m"), std::string::npos) << log;
+
+    EXPECT_TRUE(platform::IsProcessRunning("test_portable.exe"));
+    EXPECT_TRUE(platform::IsProcessRunning("TEST_PORTABLE.EXE"));
+    EXPECT_FALSE(platform::IsProcessRunning("velmoraEmpresa.exe"));
+    EXPECT_NE(platform::ProcessTag(), "");
+    EXPECT_EQ(platform::StartProgram(dir.str() + "nao-existe.exe", "", ""), -1);
+}
+
+TEST(Win32Documents, AResultIsReadThroughTheBackEnd) {
+    Folder dir;
+    const std::string file =
+        dir.Write("1-pro-rec.xml", "\xEF\xBB\xBF<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+                                   "<cStat>104</cStat><protMDFe><infProt><dhRecbto>2026-12-10T10:16:00-03:00"
+                                   "</dhRecbto></infProt></protMDFe></retConsReciMDFe>\r\n");
+    pugi::xml_document doc;
+    CarregaXml(doc, file);
+    pugi::xml_node root = ElementoRaiz(doc);
+    EXPECT_EQ(Texto(root, "cStat"), "104");
+    EXPECT_EQ(ConverteDataHora(Texto(Container(Container(root, "protMDFe"), "infProt"), "dhRecbto")),
+              "10.12.2026 10:16:00");
+    const std::string broken = dir.Write("2-pro-rec.xml", "<retConsReciMDFe><cStat>10");
+    EXPECT_THROW(CarregaXml(doc, broken), Error);
+}
+
+}   // namespace
+}   // namespace velmora
