@@ -2,15 +2,16 @@
 
 #include <unordered_set>
 
+#include <spdlog/details/os.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
+#include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/backend/Journal.h"
 
@@ -125,20 +126,39 @@ std::string Escaped(std::string_view text) {
     return line;
 }
 
+// Paths are joined as UTF-8 text: a folder with accents (C:\Users\João)
+// must not pass through a narrow code page on its way to the system.
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && IsSeparator(folder.back())) return folder + name;
+    return folder + "/" + name;
+}
+
+// The file's name as the logger opens it: UTF-8, or UTF-16 where the logger
+// takes wide names (the Windows build).
+spdlog::filename_t LoggerName(const std::string& utf8) {
+#ifdef SPDLOG_WCHAR_FILENAMES
+    spdlog::wmemory_buf_t wide;
+    spdlog::details::os::utf8_to_wstrbuf(utf8, wide);
+    return spdlog::filename_t(wide.data(), wide.size());
+#else
+    return utf8;
+#endif
+}
+
 // The journal's files are the user's alone. The folder is made private again
 // first, in case it went away and the logger is about to make it anew; then
 // the back end makes sure of the file itself.
-void PrepareFile(const std::string& file) {
-    const std::filesystem::path path(file);
-    if (!EnsurePrivateFolder(path.parent_path().string()))
-        throw std::runtime_error("journal folder is not private: " + path.parent_path().string());
+void PrepareFile(const spdlog::filename_t& name) {
+    const std::string file = spdlog::details::os::filename_to_str(name);
+    const std::string folder = FolderOf(file);
+    if (!EnsurePrivateFolder(folder)) throw std::runtime_error("journal folder is not private: " + folder);
     backend::PrepareJournalFile(file);
 }
 
 // Rotated files left by an older run with wider permissions are tightened.
-void TightenRotatedFiles(const std::filesystem::path& folder) {
+void TightenRotatedFiles(const std::string& folder) {
     for (std::size_t n = 1; n <= kRotatedFiles; ++n)
-        backend::TightenJournalFile((folder / ("monitor." + std::to_string(n) + ".log")).string());
+        backend::TightenJournalFile(Join(folder, "monitor." + std::to_string(n) + ".log"));
 }
 
 }   // namespace
@@ -154,8 +174,8 @@ void detail::OpenAt(const std::string& folder, std::size_t fileBytes) {
         // The programs the monitor starts (the printing tool, the updater)
         // do not inherit the journal.
         events.after_open = [](const spdlog::filename_t&, std::FILE* stream) { backend::KeepFromChildren(stream); };
-        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            (std::filesystem::path(folder) / kFileName).string(), fileBytes, kRotatedFiles, false, events);
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(LoggerName(Join(folder, kFileName)),
+                                                                           fileBytes, kRotatedFiles, false, events);
         // Not registered with spdlog: nothing else in the process can reach
         // or replace it by name.
         auto logger = std::make_shared<spdlog::logger>("journal", std::move(sink));

@@ -23,6 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A UTF-8 name as a path (a plain std::string would be read in the ANSI code
+// page on Windows).
+fs::path U8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
 // A folder of the test's own, removed when it goes; its path in the form the
 // program uses on Windows (native, ending in "\").
 class Folder {
@@ -38,12 +42,12 @@ public:
     }
     std::string str() const { return path_.string() + "\\"; }
     std::string Write(const std::string& name, const std::string& content) const {
-        fs::create_directories((path_ / name).parent_path());
-        std::ofstream(path_ / name, std::ios::binary) << content;
+        fs::create_directories((path_ / U8(name)).parent_path());
+        std::ofstream(path_ / U8(name), std::ios::binary) << content;
         return str() + name;
     }
     std::string Read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
+        std::ifstream in(path_ / U8(name), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
     const fs::path& path() const { return path_; }
@@ -136,11 +140,16 @@ TEST(Win32Services, IniFilesTheJournalAndProcesses) {
               "X:\\Sistema\\Dados\\Configura\xC3\xA7\xC3\xA3o.ini");
     EXPECT_EQ(platform::ReadProfileString(ini, "IniServidor", "falta", "padrao"), "padrao");
 
-    platform::journal::OpenAt(dir.str() + "diario");
-    platform::journal::Write("arquivo 1-sit.xml: aceito \x1b[31m");
-    platform::journal::Close();
-    const std::string log = dir.Read("diario\\monitor.log");
-    EXPECT_NE(log.find("arquivo 1-sit.xml: aceito \\x1b[31m"), std::string::npos) << log;
+    // The journal's folder as a Brazilian user's profile names it.
+    for (const std::string folder : {"diario", "Di\xC3\xA1rio Jo\xC3\xA3o"}) {
+        SCOPED_TRACE(folder);
+        platform::journal::OpenAt(dir.str() + folder);
+        EXPECT_NE(platform::journal::Folder(), "");
+        platform::journal::Write("arquivo 1-sit.xml: aceito \x1b[31m");
+        platform::journal::Close();
+        const std::string log = dir.Read(folder + "\\monitor.log");
+        EXPECT_NE(log.find("arquivo 1-sit.xml: aceito \\x1b[31m"), std::string::npos) << log;
+    }
 
     EXPECT_TRUE(platform::IsProcessRunning("test_portable.exe"));
     EXPECT_TRUE(platform::IsProcessRunning("TEST_PORTABLE.EXE"));

@@ -229,7 +229,7 @@ TEST(JournalLibrary, WritesUtf8LinesByteForByte) {
                              "da \xE2\x82\xAC";
     {
         spdlog::logger logger("portable",
-                              std::make_shared<spdlog::sinks::basic_file_sink_st>((folder / "journal.log").string()));
+                              std::make_shared<spdlog::sinks::basic_file_sink_st>((folder / "journal.log").native()));
         logger.set_pattern("%v");
         logger.info(line);
         logger.info("{} {}", 104, "Lote processado");
