@@ -212,7 +212,10 @@ TEST_F(EstacoesE2e, ThreeMonitorsOnOneTreeAndOneDatabaseHandleEachFileOnce) {
         for (Estacao* e : estacoes) feitas += static_cast<int>(e->Dialogos().size());
         return feitas >= perguntas;
     };
-    const bool terminou = EsperaTodas(estacoes, tudoFeito, 180s);
+    // A bound, not a measure: under the sanitizers, with three monitors and
+    // the harness answering each question box by keys on one display, the
+    // 54 questions alone have taken more than three minutes.
+    const bool terminou = EsperaTodas(estacoes, tudoFeito, 420s);
     EXPECT_TRUE(terminou) << std::chrono::duration_cast<std::chrono::seconds>(Relogio::now() - liberado).count()
                           << " s after the release: " << Pendentes(planos[0], a.PastaEmpresa(cnpjs[0])) << "; "
                           << Pendentes(planos[1], a.PastaEmpresa(cnpjs[1])) << "; "
