@@ -2,14 +2,20 @@
 #include <algorithm>
 #include <cctype>
 #include <ibase.h>
+#include "platform/DatabaseClient.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace velmora::db::client {
 
 Firebird::IMaster* Master() {
-    static Firebird::IMaster* const master = Firebird::fb_get_master_interface();
-    return master;
+    try {
+        return static_cast<Firebird::IMaster*>(platform::DatabaseClientMaster());
+    } catch (const platform::ClientLibraryMissing& e) {
+        // Without the client no session can be had: the database is out
+        // of reach for this program, and the user reads why.
+        throw DatabaseUnreachable(e.Message());
+    }
 }
 
 std::string StatusText(Firebird::IStatus* status) {

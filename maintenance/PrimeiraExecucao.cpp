@@ -1,17 +1,12 @@
 #include "maintenance/PrimeiraExecucao.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "platform/Processes.h"
+#include "platform/Shortcut.h"
 #include "platform/Text.h"
 
 namespace velmora {
@@ -29,27 +24,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 std::string Descricao(const std::string& programa) {
     size_t length = platform::Utf8Length(programa);
     return length > 4 ? platform::Utf8Left(programa, length - 4) : std::string();
-}
-
-// The string escapes of the desktop-entry key file format.
-std::string EscapeValue(const std::string& value) {
-    std::string escaped;
-    for (char c : value) {
-        switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped += c;
-        }
-    }
-    if (!escaped.empty() && escaped.front() == ' ') escaped.replace(0, 1, "\\s");
-    return escaped;
-}
-
-std::string WithSeparator(std::string folder) {
-    if (folder.empty() || !platform::IsSeparator(folder.back())) folder += "/";
-    return folder;
 }
 
 }   // namespace
@@ -73,53 +47,15 @@ void VerificaPrimeiraExecucao(const UpdateState& estado) {
     platform::DeleteFile(sobra);
 }
 
-std::string DesktopExecValue(const std::string& program) {
-    // Quoted whole, so blanks and shell characters in the path need no
-    // thought; inside the quotes only these four take a backslash.
-    std::string quoted = "\"";
-    for (char c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += "%%";   // a lone "%" would start a field code
-        else quoted += c;
-    }
-    quoted += '"';
-    // Readers undo the value escapes before the quoting: a backslash of the
-    // path ends up as four.
-    return EscapeValue(quoted);
-}
-
 void CriaAtalho(const UpdateState& estado) {
     const std::string descricao = Descricao(estado.program);
-    const std::string atalho = PastaAreaTrabalho() + "Novo " + descricao + ".desktop";
-    const std::string alvo = platform::ToNative(estado.programFolder + "\\" + estado.program);
-
-    std::error_code ignored;
-    std::filesystem::remove(atalho, ignored);   // replaced, even when it was read-only
-    {
-        std::ofstream out(atalho, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out << "[Desktop Entry]\n"
-            << "Type=Application\n"
-            << "Name=" << EscapeValue(descricao) << "\n"
-            << "Exec=" << DesktopExecValue(alvo) << "\n";
-        if (!out) return;
-    }
-    // Desktops start only launchers marked executable.
-    std::filesystem::permissions(atalho,
-                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                     std::filesystem::perms::others_exec,
-                                 ignored);
+    // A shortcut that cannot be written is passed over: the program runs
+    // all the same.
+    platform::CreateDesktopShortcut("Novo " + descricao, descricao,
+                                    platform::ToNative(estado.programFolder + "\\" + estado.program));
 }
 
-std::string PastaAreaTrabalho() {
-    // xdg-user-dir knows the desktop's localised name ("Área de Trabalho").
-    if (auto output = platform::CaptureProgramOutput({"xdg-user-dir", "DESKTOP"})) {
-        std::string folder = platform::Trim(*output);
-        if (!folder.empty() && folder.front() == '/') return WithSeparator(folder);
-    }
-    return WithSeparator(platform::HomeFolder()) + "Desktop/";
-}
+std::string PastaAreaTrabalho() { return platform::DesktopFolder(); }
 
 void CopiaExecutaveis(const UpdateState& estado) {
     const std::string mestre = platform::ReadProfileString(MarkerFile(estado), "configuracao", "pastamestre", "");

@@ -11,13 +11,12 @@ namespace velmora {
 // Runs once per start, from the update check, after the update folder exists.
 void VerificaPrimeiraExecucao(const UpdateState& estado);
 
-// Writes "Novo <program name without its last four characters>.desktop" into
-// the desktop folder, replacing one that is there. A failed write is passed
+// Puts the shortcut "Novo <program name without its last four characters>"
+// on the desktop, replacing one that is there. A failed write is passed
 // over.
 void CriaAtalho(const UpdateState& estado);
 
-// The user's desktop folder (xdg-user-dir DESKTOP, else ~/Desktop), ending in
-// a separator.
+// The user's desktop folder, ending in a separator.
 std::string PastaAreaTrabalho();
 
 // Copies every *.exe of the master folder named in the marker file (section
@@ -28,9 +27,5 @@ void CopiaExecutaveis(const UpdateState& estado);
 // The marker file and the installer's leftover, in the program folder.
 std::string MarkerFile(const UpdateState& estado);
 std::string LeftoverFile(const UpdateState& estado);
-
-// The Exec value of a desktop entry that starts `program` with no arguments:
-// quoted and escaped the way freedesktop.org desktop entries require.
-std::string DesktopExecValue(const std::string& program);
 
 }   // namespace velmora

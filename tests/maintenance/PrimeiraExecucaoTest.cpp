@@ -151,21 +151,5 @@ TEST_F(PrimeiraExecucaoTest, DesktopFolderFromXdgUserDirsElseHomeDesktop) {
     EXPECT_EQ(PastaAreaTrabalho(), dir.str() + "home/Desktop/");
 }
 
-TEST(DesktopExecValue, QuotedAndEscapedForDesktopEntries) {
-    struct Case {
-        const char* program;
-        const char* exec;
-    };
-    const Case cases[] = {
-        {"/opt/velmora/velmoraMonitorMDFe", R"("/opt/velmora/velmoraMonitorMDFe")"},
-        {"/opt/meu sistema/prog", R"("/opt/meu sistema/prog")"},
-        {"/opt/a$b`c/prog", R"("/opt/a\\$b\\`c/prog")"},
-        {"/opt/a\"b/prog", R"("/opt/a\\"b/prog")"},
-        {"/opt/a\\b/prog", R"("/opt/a\\\\b/prog")"},
-        {"/opt/100%/prog", R"("/opt/100%%/prog")"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(DesktopExecValue(c.program), c.exec) << c.program;
-}
-
 }   // namespace
 }   // namespace velmora
