@@ -305,7 +305,7 @@ VersaoBanco VerificaAtualizacao(UpdateServices& servicos, int modo) {
 
     // The updater replaces our program file and expects us gone: no window
     // teardown, no destructors, nothing that could keep the file busy.
-    std::_Exit(0);
+    platform::EndProcessNow(0);
 }
 
 bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump) {

@@ -28,12 +28,21 @@ std::vector<std::string> SplitCommandLine(const std::string& parameters);
 // working folder that does not exist leaves the program in the current one.
 // The program is detached (never our zombie) and its outcome is not
 // reported. Returns its process id, or -1 when it could not be started.
-int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder);
+// `window` says how its first window shows, on systems that ask (Windows;
+// a program under Wine or a native one decides for itself).
+enum class ProgramWindow { Normal, Hidden };
+int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder,
+                 ProgramWindow window = ProgramWindow::Normal);
 
 // Runs a program (found on PATH) with these arguments, standard input from
 // the null device, and returns what it wrote to its standard output; nullopt
 // when it could not be started or did not end with exit code 0.
 std::optional<std::string> CaptureProgramOutput(const std::vector<std::string>& arguments);
+
+// Ends this process at once with `code`: nothing of the normal shutdown
+// runs (no destructor, no handler registered to run at exit, no window
+// destroyed). For the hand-over to a program that must find us gone.
+[[noreturn]] void EndProcessNow(int code);
 
 // "<host>.<pid>": tells this process apart from every other one on this and
 // other machines (for names of files in a folder that several share).

@@ -60,7 +60,8 @@ void ImprimeMDFe(CompanyPass& p, int32_t id) {
     }
     std::string parametros = " ARQUIVO=\"" + encontrado + "\"" + " COPIAS=" + std::to_string(1) + " SAIDAERROS=A" +
                              " CONFIGURACAO=\"" + cnpj + "\"";
-    platform::StartProgram(kImpressor, parametros, kPastaImpressor);
+    // The tool prints and ends: nothing of it is for the user to see.
+    platform::StartProgram(kImpressor, parametros, kPastaImpressor, platform::ProgramWindow::Hidden);
 }
 
 }   // namespace velmora

@@ -121,8 +121,14 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 display=$(head -n1 "$scratch/display")
 export DISPLAY=":$display"
 export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
-# Mono and Gecko cannot be downloaded here; without these Wine would ask for them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Mono and Gecko cannot be downloaded here; without these Wine would ask for
+# them. winemenubuilder would turn the shortcuts the tests make into
+# launchers on the Linux desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The prefix's user folders (Desktop, Documents) are links to the home's
+# own when it has them: a home of this run keeps them inside the prefix.
+mkdir -p "$scratch/home"
+export HOME="$scratch/home"
 
 wineboot -i >"$scratch/wineboot.log" 2>&1 || {
     cat "$scratch/wineboot.log" >&2

@@ -175,7 +175,8 @@ bool IsProcessRunning(const std::string& exeName) {
     return false;
 }
 
-int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder) {
+int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder,
+                 ProgramWindow) {
     std::string resolved = FindProgram(ToNative(program));
     if (resolved.empty()) return -1;
 
@@ -244,5 +245,7 @@ std::string ProcessTag() {
     if (gethostname(host, sizeof host - 1) != 0 || !*host) std::snprintf(host, sizeof host, "host");
     return std::string(host) + "." + std::to_string(getpid());
 }
+
+void EndProcessNow(int code) { std::_Exit(code); }
 
 }   // namespace velmora::platform

@@ -44,7 +44,7 @@ std::string QuoteArgument(const std::string& argument) {
 // interpreter reads it. Returns the started process's id, 0 when the shell
 // handed the file to a program already running, -1 when nothing started.
 int RunThroughShell(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,
-                    const std::wstring& folder) {
+                    const std::wstring& folder, int show = SW_SHOWNORMAL) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
@@ -52,7 +52,7 @@ int RunThroughShell(const wchar_t* verb, const std::wstring& file, const std::ws
     info.lpFile = file.c_str();
     info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
+    info.nShow = show;
     if (!::ShellExecuteExW(&info)) return -1;
     UniqueHandle process(info.hProcess);
     if (!process) return 0;
@@ -73,12 +73,14 @@ bool IsProcessRunning(const std::string& exeName) {
     return false;
 }
 
-int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder) {
+int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder,
+                 ProgramWindow window) {
     // A working folder that does not exist leaves the program in ours: the
     // shell would refuse to start it at all.
     std::wstring folder;
     if (!workingFolder.empty() && FolderExists(workingFolder)) folder = Widen(ToNative(workingFolder));
-    return RunThroughShell(L"open", Widen(ToNative(program)), Widen(parameters), folder);
+    return RunThroughShell(L"open", Widen(ToNative(program)), Widen(parameters), folder,
+                           window == ProgramWindow::Hidden ? SW_HIDE : SW_SHOWNORMAL);
 }
 
 std::optional<std::string> CaptureProgramOutput(const std::vector<std::string>& arguments) {
@@ -156,5 +158,7 @@ std::string ProcessTag() {
 bool OpenWithDefaultApplication(const std::string& path) {
     return RunThroughShell(nullptr, L"explorer", Widen(ToNative(path)), L"") >= 0;
 }
+
+void EndProcessNow(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 
 }   // namespace velmora::platform
