@@ -62,8 +62,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // the server's share.
     ::SetDllDirectoryW(L"");
 
-    velmora::platform::InstanceLock lock(velmora::platform::InstanceFolder("velmoraMonitorMDFe") + "\\" +
-                                         velmora::kTitle + ".lock");
+    const std::string instanceFolder = velmora::platform::InstanceFolder("velmoraMonitorMDFe");
+    velmora::platform::InstanceLock lock(instanceFolder.empty() ? std::string()
+                                                                : instanceFolder + "\\" + velmora::kTitle + ".lock");
     std::string lockProblem;
     if (AnotherMonitorRuns(lock, lockProblem)) {
         // Nothing of this instance exists yet: no window, no tray icon, no

@@ -1,0 +1,276 @@
+// The real velmoraMonitorMDFe.exe under Wine, started the way a user starts
+// it, in program folders of the tests' own: what it is (a 64-bit Windows
+// program for the desktop), and its start-up when a second monitor starts,
+// when the ERP's INI file is missing and when there is no Firebird client.
+// The harness answers the program's message boxes as a user would, after
+// reading their caption and text.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/Wide.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::win32::Narrow;
+using platform::win32::UniqueHandle;
+using platform::win32::Widen;
+
+constexpr const char* kTitle = "velmora Monitor MDF-e";
+// Bounds on waits, never measures: under Wine on a loaded machine a start
+// takes seconds.
+constexpr auto kBound = std::chrono::seconds(90);
+
+// The program under test: built beside this test's folder.
+fs::path BuiltProgram() {
+    wchar_t own[MAX_PATH] = L"";
+    ::GetModuleFileNameW(nullptr, own, MAX_PATH);
+    return fs::path(own).parent_path().parent_path() / "velmoraMonitorMDFe.exe";
+}
+
+// A program folder of the test's own holding a copy of the program (and no
+// fbclient.dll), removed when it goes.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        std::mt19937_64 random{std::random_device{}()};
+        path_ = fs::temp_directory_path() / ("velmora-program-" + std::to_string(random()));
+        fs::create_directories(path_);
+        fs::copy_file(BuiltProgram(), path_ / "velmoraMonitorMDFe.exe");
+    }
+    ~ProgramFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    void Write(const std::string& name, const std::string& content) const {
+        std::ofstream(path_ / name, std::ios::binary) << content;
+    }
+    std::string Native(const std::string& name) const { return Narrow((path_ / name).wstring()); }
+    fs::path Program() const { return path_ / "velmoraMonitorMDFe.exe"; }
+
+    // The ERP's two INI files: the local one beside the program naming the
+    // server's, which names a database on this machine.
+    void WriteErpIniFiles() const {
+        fs::create_directories(path_ / "Dados");
+        Write("Dados\\velmoraServidor.ini",
+              "[Database]\r\nServidor=\r\npath=" + Native("Dados") + "\\\r\nname=VELMORA.FDB\r\n");
+        Write("velmoraempresa.ini", "[IniServidor]\r\nnomearquivo=" + Native("Dados\\velmoraServidor.ini") + "\r\n");
+    }
+
+private:
+    fs::path path_;
+};
+
+// A started program, ended (if still running) when it goes.
+class Started {
+public:
+    explicit Started(const fs::path& program) {
+        std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+        const std::wstring folder = program.parent_path().wstring();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                              &startup, &info))
+            throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
+        process_.Reset(info.hProcess);
+        UniqueHandle thread(info.hThread);
+        id_ = info.dwProcessId;
+    }
+    ~Started() {
+        if (Running()) {
+            ::TerminateProcess(process_.Get(), 1);
+            ::WaitForSingleObject(process_.Get(), 10000);
+        }
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    DWORD Id() const { return id_; }
+    bool Running() const { return ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
+    // The exit code once it ended within the bound; nullopt while it runs.
+    std::optional<DWORD> WaitForEnd() const {
+        if (::WaitForSingleObject(process_.Get(), static_cast<DWORD>(kBound.count() * 1000)) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        ::GetExitCodeProcess(process_.Get(), &code);
+        return code;
+    }
+
+private:
+    UniqueHandle process_;
+    DWORD id_ = 0;
+};
+
+std::string WindowText(HWND window) {
+    const int length = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), length + 1)));
+    return Narrow(text);
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[256] = L"";
+    ::GetClassNameW(window, name, 256);
+    return Narrow(name);
+}
+
+// The top-level windows of a process.
+std::vector<HWND> WindowsOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search{process, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s->process) s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A message box as the user sees it.
+struct Box {
+    HWND window = nullptr;
+    std::string caption, text;
+    bool hasIcon = false;
+};
+
+std::optional<Box> FindBox(DWORD process) {
+    for (HWND window : WindowsOf(process)) {
+        if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) continue;
+        Box box{window, WindowText(window), "", false};
+        ::EnumChildWindows(
+            window,
+            [](HWND child, LPARAM data) -> BOOL {
+                auto* b = reinterpret_cast<Box*>(data);
+                if (ClassOf(child) != "Static") return TRUE;
+                if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) b->hasIcon = true;
+                else if (std::string text = WindowText(child); !text.empty()) b->text += text;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&box));
+        return box;
+    }
+    return std::nullopt;
+}
+
+// Waits for the process's message box; nullopt when none came within the
+// bound or the process ended first.
+std::optional<Box> WaitForBox(const Started& program) {
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < until) {
+        if (auto box = FindBox(program.Id())) return box;
+        if (!program.Running()) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+void PressOk(const Box& box) { ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+// What a workstation would start: a 64-bit program for the Windows desktop
+// (not a console program), which needs no DLL of the compiler's.
+TEST(Program, IsA64BitWindowsDesktopProgramWithoutCompilerDlls) {
+    std::ifstream in(BuiltProgram(), std::ios::binary);
+    ASSERT_TRUE(in) << BuiltProgram().string();
+    std::string image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(image.size(), 0x200u);
+    ASSERT_EQ(image.substr(0, 2), "MZ");
+    const auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1])
+                                                                                 << 8);
+    };
+    const size_t pe = u16(0x3C) | u16(0x3E) << 16;
+    ASSERT_EQ(image.substr(pe, 4), std::string("PE\0\0", 4));
+    EXPECT_EQ(u16(pe + 4), 0x8664u);    // x86-64
+    EXPECT_EQ(u16(pe + 24), 0x20Bu);    // PE32+
+    EXPECT_EQ(u16(pe + 24 + 68), 2u);   // IMAGE_SUBSYSTEM_WINDOWS_GUI
+    for (const char* dll : {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"})
+        EXPECT_EQ(image.find(dll), std::string::npos) << dll;
+}
+
+TEST(Program, WithoutTheErpIniFileItSaysSoAndEnds) {
+    ProgramFolder folder;
+    Started program(folder.Program());
+    const auto box = WaitForBox(program);
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_EQ(box->text, "Não foi encontrado o arquivo de inicialização");
+    EXPECT_TRUE(box->hasIcon);
+    PressOk(*box);
+    EXPECT_TRUE(program.WaitForEnd().has_value());
+}
+
+// The start-up reaches the database; with no fbclient.dll anywhere the
+// connection message names the client library and why it was not loaded.
+// Meanwhile the monitor's windows exist (not yet shown): the application
+// window another start looks for, and the main window in its fixed size.
+TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeavesTheFirstAlone) {
+    ProgramFolder folder;
+    folder.WriteErpIniFiles();
+    Started first(folder.Program());
+    const auto box = WaitForBox(first);
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_EQ(box->caption, "Aviso do Sistema");
+    EXPECT_EQ(box->text.rfind("O Sistema não conseguiu conectar com a base de dados.", 0), 0u) << box->text;
+    EXPECT_NE(box->text.find("EDatabaseError: Não foi possível carregar fbclient.dll"), std::string::npos) << box->text;
+
+    HWND application = ::FindWindowW(L"TApplication", Widen(kTitle).c_str());
+    ASSERT_NE(application, nullptr);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(application, &owner);
+    EXPECT_EQ(owner, first.Id());
+    bool mainWindow = false;
+    for (HWND window : WindowsOf(first.Id())) {
+        if (window == application || WindowText(window) != kTitle) continue;
+        RECT client{};
+        ::GetClientRect(window, &client);
+        EXPECT_EQ(client.right - client.left, 540);
+        EXPECT_EQ(client.bottom - client.top, 357);
+        const LONG style = ::GetWindowLongW(window, GWL_STYLE);
+        EXPECT_TRUE(style & WS_SYSMENU);
+        EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+        mainWindow = true;
+    }
+    EXPECT_TRUE(mainWindow) << "no main window titled \"" << kTitle << "\"";
+
+    {
+        // A second start while the first is up: its own message, then it
+        // ends with nothing of it left, and the first is as it was.
+        ProgramFolder other;
+        other.WriteErpIniFiles();
+        Started second(other.Program());
+        const auto refusal = WaitForBox(second);
+        ASSERT_TRUE(refusal) << "no message box from the second start";
+        EXPECT_EQ(refusal->caption, "Aviso do sistema");
+        EXPECT_EQ(refusal->text, "O velmora Monitor MDF-e já está em execução");
+        EXPECT_TRUE(refusal->hasIcon);
+        EXPECT_EQ(::FindWindowW(L"TApplication", Widen(kTitle).c_str()), application);
+        PressOk(*refusal);
+        EXPECT_EQ(second.WaitForEnd(), std::optional<DWORD>(0));
+    }
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(::IsWindowVisible(box->window));
+
+    PressOk(*box);
+    EXPECT_TRUE(first.WaitForEnd().has_value());
+    EXPECT_EQ(::FindWindowW(L"TApplication", Widen(kTitle).c_str()), nullptr);
+}
+
+}   // namespace
+}   // namespace velmora
