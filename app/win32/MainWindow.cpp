@@ -88,6 +88,61 @@ void CopyTip(const std::wstring& tip, wchar_t (&field)[128]) {
     std::copy(shown.begin(), shown.end(), field);
 }
 
+// One line of plain text on its own background; a line wider than the
+// control loses its middle to "…".
+void DrawShortenedInTheMiddle(const DRAWITEMSTRUCT& item, const std::wstring& text) {
+    HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ previousFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    const int room = area.right - area.left;
+    auto width = [dc](const std::wstring& line) {
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    // Never half of a character that takes two.
+    auto head = [&](size_t n) {
+        if (n > 0 && n < text.size() && IS_HIGH_SURROGATE(text[n - 1])) --n;
+        return text.substr(0, n);
+    };
+    auto tail = [&](size_t n) {
+        size_t from = text.size() - n;
+        if (from < text.size() && from > 0 && IS_LOW_SURROGATE(text[from])) ++from;
+        return text.substr(from);
+    };
+    std::wstring shown = text;
+    if (width(text) > room) {
+        // The most characters, as many from each end, that fit around "…".
+        size_t low = 0, high = text.size() / 2;
+        while (low < high) {
+            const size_t keep = (low + high + 1) / 2;
+            if (width(head(keep) + L"\u2026" + tail(keep)) <= room) low = keep;
+            else high = keep - 1;
+        }
+        shown = head(low) + L"\u2026" + tail(low);
+    }
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &area,
+                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_NOCLIP);
+    ::SelectObject(dc, previousFont);
+}
+
+// A group box draws its frame and caption only; its inside is left to the
+// parent, which does not draw under its children. It fills the inside
+// itself, around the rows that lie on it.
+LRESULT CALLBACK GroupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_ERASEBKGND) {
+        RECT area{};
+        ::GetClientRect(window, &area);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &area, ::GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, &GroupBoxProcedure, 0);
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
 UINT ToSystem(Icon icon) {
     switch (icon) {
     case Icon::Error: return MB_ICONERROR;
@@ -232,12 +287,13 @@ void MainWindow::CreateControls() {
     const int groupWidth[2] = {need[0] + spare / 2, width - kGap - need[0] - spare / 2};
     const int groupHeight = kGroupTop + static_cast<int>(kSuccessRows) * kRowHeight + kInner;
     int groupLeft = left;
+    HWND groups[2] = {nullptr, nullptr};
     for (int g = 0; g < 2; ++g) {
         HWND group = make(L"BUTTON", g == 0 ? L"Arquivos Processados com Sucesso" : L"Arquivos com Problemas",
                           WS_VISIBLE | BS_GROUPBOX, at(groupLeft, y, groupWidth[g], groupHeight),
                           g == 0 ? kSuccessGroup : kProblemGroup, boldFont_.Get());
-        // Below the rows drawn on it.
-        ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ::SetWindowSubclass(group, &GroupBoxProcedure, 0, 0);
+        groups[g] = group;
         const size_t first = g == 0 ? 0 : kSuccessRows;
         const size_t last = g == 0 ? kSuccessRows : std::size(kCounterRows);
         for (size_t i = first; i < last; ++i) {
@@ -265,10 +321,9 @@ void MainWindow::CreateControls() {
     y += kLine + 4;
     // What the monitor is doing, or why it stopped. Always there (empty when
     // there is nothing to say) so the rows below never move; a long line
-    // leaves out its middle, so that both the reason and the file it names
-    // at its end stay readable.
-    make(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, at(left, y, width, kLine), kStatus,
-         font_.Get());
+    // leaves out its middle (drawn here, see WM_DRAWITEM), so that both the
+    // reason and the file it names at its end stay readable.
+    make(L"STATIC", L"", WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, at(left, y, width, kLine), kStatus, font_.Get());
     y += kLine + 4;
     rule();
 
@@ -286,7 +341,10 @@ void MainWindow::CreateControls() {
     make(L"LISTBOX", L"", 0, at(left, y, 10, 10), kFileList, font_.Get());
 
     ::ReleaseDC(window_, dc);
-    // The page control lies under everything drawn on its page.
+    // Each control is created below the ones before it: the groups go under
+    // the rows drawn on them, and the page control under everything on its
+    // page, or they would hide them.
+    for (HWND group : groups) ::SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::SetWindowPos(pages, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
@@ -419,6 +477,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlType == ODT_STATIC && item.CtlID == static_cast<UINT>(kStatus)) {
+            DrawShortenedInTheMiddle(item, status_);
+            return TRUE;
+        }
         const int index = static_cast<int>(item.CtlID) - kRestartButton;
         if (item.CtlType != ODT_BUTTON || index < 0 || index > 2) break;
         DrawImageButton(item, buttonIcons_[index].Get(), greyedButtonIcons_[index].Get());

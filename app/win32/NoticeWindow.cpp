@@ -68,7 +68,7 @@ NoticeWindow::NoticeWindow() {
     RECT client{};
     ::GetClientRect(window_, &client);
     const int panelTop = client.bottom - kPanelHeight;
-    HWND panel = make(L"STATIC", L"", SS_ETCHEDFRAME, 0, panelTop, client.right, kPanelHeight, kPanel);
+    HWND panel = make(L"STATIC", L"", SS_LEFT, 0, panelTop, client.right, kPanelHeight, kPanel);
     HWND ok = make(L"BUTTON", L"OK", BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, 445, panelTop + 7, 75, 25, kOk);
     ::SetWindowPos(panel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     (void)ok;

@@ -267,9 +267,13 @@ TEST(MainWindow, LinesShowTheEngineTextsAsTheyAreAndAreDrawnAtOnce) {
         {MainWindow::kStatus, &MainWindow::ShowStatus},
     };
     for (const auto& [id, show] : lines) {
-        EXPECT_TRUE(::GetWindowLongW(w.Control(id), GWL_STYLE) & SS_NOPREFIX) << id;
+        // Drawn by the system without prefixes, or by the window itself.
+        const LONG style = ::GetWindowLongW(w.Control(id), GWL_STYLE);
+        EXPECT_TRUE((style & SS_TYPEMASK) == SS_OWNERDRAW || (style & SS_NOPREFIX)) << id;
         for (const std::string& text : texts) {
             SCOPED_TRACE(text);
+            // Even with a paint already due (the window just uncovered).
+            ::InvalidateRect(w.Control(id), nullptr, TRUE);
             (w.*show)(text);
             EXPECT_EQ(w.Label(id), text) << id;
             // Drawn before anything is dispatched: the thread may stay busy.
