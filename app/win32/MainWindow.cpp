@@ -350,7 +350,10 @@ void MainWindow::CreateControls() {
 
 void MainWindow::AddTrayIcon() {
     if (!window_ || ended_) return;
-    trayShown_ = ::Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE;
+    // The shell also announces itself when it did not lose the icon (a
+    // change of the screen's scale): the icon that is still there is kept.
+    trayShown_ = ::Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE ||
+                 (trayShown_ && ::Shell_NotifyIconW(NIM_MODIFY, &tray_) != FALSE);
 }
 
 void MainWindow::UpdateTrayTip() {
@@ -500,7 +503,6 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     default:
         if (taskbarCreated_ != 0 && message == taskbarCreated_) {
-            trayShown_ = false;
             AddTrayIcon();
             return 0;
         }

@@ -56,8 +56,8 @@ public:
         kFirstCounterCaption = 200,   // the twelve captions, top to bottom, left group first
         kFirstCounterValue = 220,     // and their value labels in the same order
     };
-    // The tray menu's items.
-    enum MenuId : UINT { kMenuOpen = 1, kMenuExit = 2 };
+    // The tray menu's items (apart from IDOK and IDCANCEL, which keys send).
+    enum MenuId : UINT { kMenuOpen = 1001, kMenuExit = 1002 };
 
     explicit MainWindow(WindowHandlers handlers);
     ~MainWindow() override;

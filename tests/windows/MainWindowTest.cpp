@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/win32/MainWindow.h"
+#include "platform/Error.h"
 #include "platform/Locale.h"
 #include "tests/windows/WindowTestSupport.h"
 
@@ -302,6 +303,10 @@ TEST(TrayIcon, RecordCarriesWindowCallbackIconAndTheStateInItsTip) {
     EXPECT_NE(tray.hIcon, nullptr);
     EXPECT_EQ(platform::win32::Narrow(tray.szTip), kTitle);
     ::testing::Test::RecordProperty("TrayIconShown", w.TrayIconShown() ? "yes" : "no");
+    // The shell's start announced while the icon is still there: it stays.
+    const bool shown = w.TrayIconShown();
+    ::SendMessageW(w.Handle(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_EQ(w.TrayIconShown(), shown);
 
     w.ShowStatus("Parado: a pasta Retorno não está acessível");
     EXPECT_EQ(platform::win32::Narrow(tray.szTip),
@@ -565,6 +570,22 @@ TEST(MessageLoop, DispatchingPutsTheQuitRequestBackForTheLoop) {
     other.join();
     w.Sleep(std::chrono::milliseconds(50));
     EXPECT_EQ(script.zeros, 3);
+}
+
+TEST(MessageLoop, AnErrorEscapingAHandlerLeavesThroughTheLoopNotThroughTheSystem) {
+    WindowHandlers handlers;
+    handlers.restart = [] { throw Error("falha no ciclo"); };
+    MainWindow w(handlers);
+    HWND restart = w.Control(MainWindow::kRestartButton);
+    ::PostMessageW(w.Handle(), WM_COMMAND, MAKEWPARAM(MainWindow::kRestartButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(restart));
+    ::PostQuitMessage(5);
+    EXPECT_THROW(w.Run(), Error);
+    // The window is still there and its loop runs on (the last request to
+    // end gives the code).
+    EXPECT_TRUE(::IsWindow(w.Handle()));
+    ::PostQuitMessage(6);
+    EXPECT_EQ(w.Run(), 6);
 }
 
 struct BoxCase {
