@@ -2,8 +2,8 @@
 # Builds the Windows side of the tree with mingw-w64 and runs its tests under
 # Wine: installs the cross compiler, Wine and Xvfb, fetches pugixml's Debian
 # source, configures build-windows/ with cmake/mingw-w64-x86_64.cmake, builds,
-# and runs build-windows/tests/test_portable.exe in a Wine prefix and on an X
-# display of this run's own, both thrown away at the end.
+# and runs build-windows/tests/test_portable.exe and test_window.exe in a Wine
+# prefix and on an X display of this run's own, both thrown away at the end.
 # VELMORA_WINDOWS_BUILD_DIR names another build folder than build-windows/.
 set -euo pipefail
 
@@ -92,7 +92,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_PUGIXML_SOURCE_DIR="$pugixml_dir" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target test_portable
+cmake --build "$build" -j"$(nproc)" --target test_portable test_window
 
 step "Tests under Wine"
 # A Wine prefix and an X display of this run's own: nothing of another run,
@@ -135,9 +135,18 @@ wineboot -i >"$scratch/wineboot.log" 2>&1 || {
     echo "windows.sh: wineboot failed" >&2
     exit 1
 }
+# No window manager runs on this X server: Wine leaves its windows unmanaged,
+# or every window hidden by the window tests would wait two seconds for one.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
 
-wine "$build/tests/test_portable.exe" --gtest_color=no | tee "$scratch/tests.log"
+# Each test program in turn; a failing one ends the run here (pipefail), so
+# the closing line is only reached when every test passed.
+total=0
+for program in test_portable test_window; do
+    wine "$build/tests/$program.exe" --gtest_color=no | tee "$scratch/$program.log"
+    passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/$program.log" | tr -d '\r' | tail -n1)
+    total=$((total + ${passed:-0}))
+done
 # One closing line, as scripts/test.sh has for the Linux suite.
-passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/tests.log" | tr -d '\r' | tail -n1)
-echo "windows: ${passed:-0} passed, 0 failed"
+echo "windows: $total passed, 0 failed"

@@ -1,0 +1,141 @@
+#pragma once
+// The main window frmPrincipal on Windows, drawn with the system's own
+// controls: the counters, the file-name line, the state line, the three
+// buttons, the tray icon with its menu and the 5000 ms timer, beside the
+// hidden application window that another start of the monitor looks for.
+// It is the engine's UserInterface; what its buttons, menu and timer do is
+// handed in by whoever owns the engine.
+#include <array>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "app/win32/Drawing.h"
+#include <commctrl.h>
+#include <shellapi.h>
+#undef MessageBox
+
+#include "monitor/UserInterface.h"
+#include "processors/Contadores.h"
+
+namespace velmora::app {
+
+// The engine's handlers, each already wrapped in its error handling.
+struct WindowHandlers {
+    std::function<void()> tick;      // Timer1
+    std::function<void()> restart;   // "Reiniciar"
+    std::function<void()> zero;      // "Zerar Valores"
+    std::function<void()> exit;      // "&Sair"
+};
+
+class MainWindow : public UserInterface {
+public:
+    // The application's title: the application window's and the main
+    // window's caption, and the tray icon's tip.
+    static constexpr const wchar_t* kTitle = L"velmora Monitor MDF-e";
+    // The window class another start finds the running monitor by.
+    static constexpr const wchar_t* kApplicationClass = L"TApplication";
+    // The tray icon's callback message: the first user message plus one.
+    static constexpr UINT kTrayMessage = WM_USER + 1;
+    static constexpr UINT kTimerInterval = 5000;
+
+    // The controls' ids (GetDlgItem on Handle()).
+    enum ControlId : int {
+        kPageControl = 100,
+        kVersion,                     // lblVersao
+        kSuccessGroup,                // GroupBox1
+        kProblemGroup,                // GroupBox2
+        kFileCaption,                 // Label10
+        kFileName,                    // lblNomeArquivo
+        kStatus,                      // lblSituacao
+        kRestartButton,               // BitBtn3
+        kResetButton,                 // BitBtn2
+        kMinimizeButton,              // BitBtn1
+        kFileList,                    // FileListBox1
+        kFirstCounterCaption = 200,   // the twelve captions, top to bottom, left group first
+        kFirstCounterValue = 220,     // and their value labels in the same order
+    };
+    // The tray menu's items (apart from IDOK and IDCANCEL, which keys send).
+    enum MenuId : UINT { kMenuOpen = 1001, kMenuExit = 1002 };
+
+    explicit MainWindow(WindowHandlers handlers);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Shows the main window and the application window (the taskbar button).
+    void Show();
+    // The message loop, until the program ends; the code it ended with. An
+    // exception that escaped a handler ends the loop and leaves from here.
+    int Run();
+
+    HWND Handle() const { return window_; }
+    HWND ApplicationHandle() const { return application_; }
+    HWND Control(int id) const { return window_ ? ::GetDlgItem(window_, id) : nullptr; }
+    HMENU PopupMenu() const { return menu_.Get(); }
+    // The tray icon's record as last handed to the shell, and whether the
+    // shell took it.
+    const NOTIFYICONDATAW& TrayIconData() const { return tray_; }
+    bool TrayIconShown() const { return trayShown_; }
+    bool Ended() const { return ended_; }
+    // Another interval than 5000 ms, for tests; a running timer starts over.
+    void SetTimerInterval(UINT milliseconds);
+
+    // "&Abrir Monitor MDF-e" and the tray icon's double click.
+    void Open();
+    // "Minimizar": asks the window to close, which puts it away.
+    void Minimize();
+
+    // ---- UserInterface ----
+    void MessageBox(const std::string& title, const std::string& text, Icon icon) override;
+    bool AskYesNo(const std::string& text) override;
+    void ProcessMessages() override;
+    void Sleep(std::chrono::milliseconds duration) override;
+    void SetTimerEnabled(bool on) override;
+    bool TimerEnabled() const override { return timerOn_; }
+    void ShowFileName(const std::string& name) override;
+    void ShowCounters(const Contadores& counters) override;
+    void ShowVersion(const std::string& text) override;
+    void ShowStatus(const std::string& line) override;
+    void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
+    void CloseAndQuit() override;
+
+protected:
+    // Whether there is a notification area to put the window into. Without
+    // one a hidden window could not be brought back, so it is minimised.
+    virtual bool TrayAvailable() const { return trayShown_; }
+
+private:
+    static LRESULT CALLBACK MainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void AddTrayIcon();
+    void UpdateTrayTip();
+    void PopUpMenu();
+    // Runs an engine handler; what escapes it waits for Run, since it must
+    // not unwind through the system's code that called the window.
+    void Invoke(const std::function<void()>& handler);
+    void SetText(int id, const std::string& text, bool paintNow);
+
+    WindowHandlers handlers_;
+    UniqueIcon bigIcon_, smallIcon_;
+    // The buttons' images, as they are and greyed: Reiniciar, Zerar Valores,
+    // Minimizar.
+    std::array<UniqueIcon, 3> buttonIcons_, greyedButtonIcons_;
+    UniqueFont font_, boldFont_, rowFont_;
+    UniqueMenu menu_;
+    HWND application_ = nullptr;
+    HWND window_ = nullptr;
+    NOTIFYICONDATAW tray_{};
+    bool trayShown_ = false;
+    UINT taskbarCreated_ = 0;
+    UINT timerInterval_ = kTimerInterval;
+    bool timerOn_ = false;
+    bool ended_ = false;
+    std::wstring status_;
+    std::exception_ptr escaped_;
+};
+
+}   // namespace velmora::app

@@ -1,0 +1,177 @@
+#include "app/win32/NoticeWindow.h"
+
+#include <thread>
+
+#include "platform/Error.h"
+#include "platform/MessageIcon.h"
+
+namespace velmora::app {
+
+namespace {
+
+using platform::win32::Widen;
+
+NoticeWindow* current = nullptr;
+std::function<void(std::chrono::milliseconds)> sleepFunction;
+
+// Sent to itself on closing: the window goes once the messages that were
+// waiting before it have been dispatched.
+constexpr UINT kRelease = WM_APP + 1;
+
+constexpr int kWidth = 540;
+constexpr int kConfirmHeight = 200;
+constexpr int kNoticeHeight = 80;
+constexpr int kPanelHeight = 40;
+
+HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
+
+}   // namespace
+
+NoticeWindow* CurrentNoticeWindow() { return current; }
+
+void SetNoticeSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleepFunction = std::move(sleep); }
+
+NoticeWindow::NoticeWindow() {
+    static const bool registered = [] {
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof cls;
+        cls.hInstance = Instance();
+        cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
+        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        cls.lpfnWndProc = &NoticeWindow::Procedure;
+        cls.lpszClassName = kClass;
+        ::RegisterClassExW(&cls);
+        return true;
+    }();
+    (void)registered;
+    font_ = PointFont(L"Tahoma", 8);
+    tick_ = DrawIcon(Image::Tick, 16);
+    greyedTick_ = DrawIcon(Image::Tick, 16, true);
+
+    // A fixed dialog frame with a caption and no buttons in it, at the top
+    // left of the screen.
+    ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, Widen(kAvisoDoSistema).c_str(),
+                      WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 0, 0, kWidth, kConfirmHeight, nullptr, nullptr,
+                      Instance(), this);
+    if (!window_) throw Error("cannot create the notice window: " + platform::win32::SystemMessage(::GetLastError()));
+
+    auto make = [this](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id) {
+        HWND control =
+            ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h, window_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+        return control;
+    };
+    make(L"STATIC", L"Mensagem Genérica", SS_LEFT | SS_NOPREFIX, 8, 16, 517, 72, kMessage);
+    make(L"BUTTON", L"Estou ciente destas informações.", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 94, 185, 17, kAgree);
+    // Panel1 is docked at the bottom; "OK" lies on it.
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    const int panelTop = client.bottom - kPanelHeight;
+    HWND panel = make(L"STATIC", L"", SS_LEFT, 0, panelTop, client.right, kPanelHeight, kPanel);
+    HWND ok = make(L"BUTTON", L"OK", BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, 445, panelTop + 7, 75, 25, kOk);
+    ::SetWindowPos(panel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    (void)ok;
+}
+
+NoticeWindow::~NoticeWindow() {
+    if (current == this) current = nullptr;
+}
+
+void NoticeWindow::Close() {
+    if (current == this) current = nullptr;
+    if (closing_) return;
+    closing_ = true;
+    ::ShowWindow(window_, SW_HIDE);
+    ::PostMessageW(window_, kRelease, 0, 0);
+}
+
+LRESULT CALLBACK NoticeWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<NoticeWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
+    }
+    auto* self = reinterpret_cast<NoticeWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        // The window frees itself (the close action "free").
+        delete self;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->OnMessage(message, wParam, lParam);
+}
+
+LRESULT NoticeWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED) break;
+        if (LOWORD(wParam) == kAgree) {
+            // ckbConcordoClick: "OK" exactly while the box is ticked.
+            ::EnableWindow(Control(kOk), ::SendMessageW(Control(kAgree), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        } else if (LOWORD(wParam) == kOk) {
+            Close();   // btnOkClick
+        }
+        return 0;
+    case WM_CLOSE: Close(); return 0;
+    case kRelease: ::DestroyWindow(window_); return 0;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlID != static_cast<UINT>(kOk)) break;
+        DrawImageButton(item, tick_.Get(), greyedTick_.Get());
+        return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    default: break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void ShowNotice(const std::string& text, bool confirm, bool autoClose) {
+    // One at a time: a notice still on screen gives way to the new one.
+    if (current) current->Close();
+    auto* form = new NoticeWindow();
+    current = form;
+    HWND window = form->Handle();
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+
+    for (int id : {NoticeWindow::kPanel, NoticeWindow::kAgree, NoticeWindow::kOk})
+        ::ShowWindow(form->Control(id), confirm ? SW_SHOW : SW_HIDE);
+    ::SetWindowPos(window, nullptr, 0, 0, kWidth, confirm ? kConfirmHeight : kNoticeHeight,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    // Panel1 and "OK" stay docked at the bottom of what the size leaves.
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const int panelTop = client.bottom - kPanelHeight;
+    ::SetWindowPos(form->Control(NoticeWindow::kPanel), nullptr, 0, panelTop, client.right, kPanelHeight,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(form->Control(NoticeWindow::kOk), nullptr, 445, panelTop + 7, 0, 0,
+                   SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    HWND label = form->Control(NoticeWindow::kMessage);
+    ::SetWindowTextW(label, Widen(text).c_str());
+    ::UpdateWindow(label);
+
+    // Painted before the thread goes to sleep.
+    DispatchWaitingMessages();
+
+    if (autoClose) {
+        // The thread blocks on purpose: the notice stays on screen, painted,
+        // while nothing else of the program may run.
+        const std::chrono::milliseconds wait(5000);
+        if (sleepFunction) sleepFunction(wait);
+        else std::this_thread::sleep_for(wait);
+        // Whatever ran meanwhile may have closed it already.
+        if (current == form) form->Close();
+    }
+}
+
+}   // namespace velmora::app
