@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows side of the tree with mingw-w64 and runs its tests under
 # Wine: installs the cross compiler, Wine and Xvfb, fetches pugixml's Debian
-# source, configures build-windows/ with cmake/mingw-w64-x86_64.cmake, builds,
-# and runs build-windows/tests/test_portable.exe and test_window.exe in a Wine
-# prefix and on an X display of this run's own, both thrown away at the end.
+# source, configures build-windows/ with cmake/mingw-w64-x86_64.cmake, builds
+# the program build-windows/velmoraMonitorMDFe.exe and its tests, and runs
+# build-windows/tests/test_portable.exe, test_window.exe and test_program.exe
+# (the real program) in a Wine prefix and on an X display of this run's own,
+# both thrown away at the end.
 # VELMORA_WINDOWS_BUILD_DIR names another build folder than build-windows/.
 set -euo pipefail
 
@@ -92,7 +94,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_PUGIXML_SOURCE_DIR="$pugixml_dir" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target test_portable test_window
+cmake --build "$build" -j"$(nproc)" --target velmoraMonitorMDFe test_portable test_window test_program
 
 step "Tests under Wine"
 # A Wine prefix and an X display of this run's own: nothing of another run,
@@ -143,7 +145,7 @@ wineserver -w
 # Each test program in turn; a failing one ends the run here (pipefail), so
 # the closing line is only reached when every test passed.
 total=0
-for program in test_portable test_window; do
+for program in test_portable test_window test_program; do
     wine "$build/tests/$program.exe" --gtest_color=no | tee "$scratch/$program.log"
     passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/$program.log" | tr -d '\r' | tail -n1)
     total=$((total + ${passed:-0}))

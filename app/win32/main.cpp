@@ -1,18 +1,16 @@
 // Program entry of the Windows program: one monitor per user session, then
 // the main window, its start-up and the message loop. No command-line
 // argument is read.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef MessageBox
+//
+// MainWindow.h comes first: it keeps windows.h's MessageBox macro from
+// renaming UserInterface::MessageBox in this file.
+#include "app/win32/MainWindow.h"
 
 #include <objbase.h>
 
 #include <memory>
 #include <string>
 
-#include "app/win32/MainWindow.h"
 #include "monitor/Monitor.h"
 #include "platform/Journal.h"
 #include "platform/SingleInstance.h"

@@ -148,19 +148,20 @@ std::vector<HWND> WindowsOf(DWORD process) {
 struct Box {
     HWND window = nullptr;
     std::string caption, text;
-    bool hasIcon = false;
+    HICON icon = nullptr;   // which of the system's icons is not told apart here
 };
 
 std::optional<Box> FindBox(DWORD process) {
     for (HWND window : WindowsOf(process)) {
         if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) continue;
-        Box box{window, WindowText(window), "", false};
+        Box box{window, WindowText(window), "", nullptr};
         ::EnumChildWindows(
             window,
             [](HWND child, LPARAM data) -> BOOL {
                 auto* b = reinterpret_cast<Box*>(data);
                 if (ClassOf(child) != "Static") return TRUE;
-                if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) b->hasIcon = true;
+                if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                    b->icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
                 else if (std::string text = WindowText(child); !text.empty()) b->text += text;
                 return TRUE;
             },
@@ -180,6 +181,19 @@ std::optional<Box> WaitForBox(const Started& program) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return std::nullopt;
+}
+
+// The notification-area icons on screen. Xvfb has no notification area, so
+// Wine shows the icons in a window of its own ("Wine System Tray"), one
+// child window per icon: what another program can see of them.
+int TrayIconsShownByWine() {
+    int icons = 0;
+    for (HWND tray = ::FindWindowExW(nullptr, nullptr, L"__winex11_standalone_tray", nullptr); tray;
+         tray = ::FindWindowExW(nullptr, tray, L"__winex11_standalone_tray", nullptr))
+        for (HWND icon = ::FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr); icon;
+             icon = ::FindWindowExW(tray, icon, L"__winex11_tray_icon", nullptr))
+            ++icons;
+    return icons;
 }
 
 void PressOk(const Box& box) { ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
@@ -210,8 +224,9 @@ TEST(Program, WithoutTheErpIniFileItSaysSoAndEnds) {
     Started program(folder.Program());
     const auto box = WaitForBox(program);
     ASSERT_TRUE(box) << "no message box";
+    EXPECT_EQ(box->caption, "Aviso do Sistema");
     EXPECT_EQ(box->text, "Não foi encontrado o arquivo de inicialização");
-    EXPECT_TRUE(box->hasIcon);
+    EXPECT_NE(box->icon, nullptr);
     PressOk(*box);
     EXPECT_TRUE(program.WaitForEnd().has_value());
 }
@@ -219,10 +234,12 @@ TEST(Program, WithoutTheErpIniFileItSaysSoAndEnds) {
 // The start-up reaches the database; with no fbclient.dll anywhere the
 // connection message names the client library and why it was not loaded.
 // Meanwhile the monitor's windows exist (not yet shown): the application
-// window another start looks for, and the main window in its fixed size.
+// window another start looks for and the main window in its fixed size; and
+// its tray icon is on screen until it ends.
 TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeavesTheFirstAlone) {
     ProgramFolder folder;
     folder.WriteErpIniFiles();
+    ASSERT_EQ(TrayIconsShownByWine(), 0);
     Started first(folder.Program());
     const auto box = WaitForBox(first);
     ASSERT_TRUE(box) << "no message box";
@@ -248,6 +265,8 @@ TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeaves
         mainWindow = true;
     }
     EXPECT_TRUE(mainWindow) << "no main window titled \"" << kTitle << "\"";
+    // The tray icon was added before the connection was tried.
+    EXPECT_EQ(TrayIconsShownByWine(), 1);
 
     {
         // A second start while the first is up: its own message, then it
@@ -259,8 +278,9 @@ TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeaves
         ASSERT_TRUE(refusal) << "no message box from the second start";
         EXPECT_EQ(refusal->caption, "Aviso do sistema");
         EXPECT_EQ(refusal->text, "O velmora Monitor MDF-e já está em execução");
-        EXPECT_TRUE(refusal->hasIcon);
+        EXPECT_NE(refusal->icon, nullptr);
         EXPECT_EQ(::FindWindowW(L"TApplication", Widen(kTitle).c_str()), application);
+        EXPECT_EQ(TrayIconsShownByWine(), 1);
         PressOk(*refusal);
         EXPECT_EQ(second.WaitForEnd(), std::optional<DWORD>(0));
     }
@@ -270,6 +290,7 @@ TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeaves
     PressOk(*box);
     EXPECT_TRUE(first.WaitForEnd().has_value());
     EXPECT_EQ(::FindWindowW(L"TApplication", Widen(kTitle).c_str()), nullptr);
+    EXPECT_EQ(TrayIconsShownByWine(), 0);
 }
 
 }   // namespace
