@@ -14,6 +14,7 @@
 #include "platform/Download.h"
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -34,6 +35,9 @@ constexpr size_t kPiece = 64 * 1024;
 // How much of the body may wait for the caller before the reading pauses.
 constexpr size_t kQueued = 1024 * 1024;
 constexpr auto kPumpEvery = std::chrono::milliseconds(100);
+// WSAETIMEDOUT: Wine's WinHTTP passes the socket's own code on where Windows
+// says ERROR_WINHTTP_TIMEOUT.
+constexpr DWORD kSocketTimedOut = 10060;
 
 // A WinHTTP handle, closed when it goes.
 class Internet {
@@ -134,9 +138,18 @@ private:
     End Fail(const char* call) {
         const DWORD code = ::GetLastError();
         if (Cancelled()) return {DownloadOutcome::Stopped, "interrompido"};
-        if (code == ERROR_WINHTTP_TIMEOUT) return {DownloadOutcome::TimedOut, Describe(call, code)};
+        if (code == ERROR_WINHTTP_TIMEOUT || code == kSocketTimedOut)
+            return {DownloadOutcome::TimedOut, Describe(call, code)};
         if (IsCertificateError(code)) return {DownloadOutcome::CertificateNotVerified, Describe(call, code)};
         return {DownloadOutcome::Failed, Describe(call, code)};
+    }
+    // A read that failed after `read` bytes: the connection ended under a
+    // promise that was not kept, unless it was stopped or timed out.
+    End ReadFailure(const char* call, std::uint64_t read, std::optional<std::uint64_t> length) {
+        End end = Fail(call);
+        if (end.outcome == DownloadOutcome::Failed && length && read < *length)
+            end.outcome = DownloadOutcome::Truncated;
+        return end;
     }
     bool Cancelled() {
         std::lock_guard lock(shared_.mutex);
@@ -187,6 +200,11 @@ private:
         Internet request(::WinHttpOpenRequest(connection.Get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                               WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
         if (!request) return Fail("WinHttpOpenRequest");
+        // The wait for the answer's head is a stall too (Wine, unlike
+        // Windows, waits for it without end unless told).
+        DWORD headWait = stall;
+        if (!::WinHttpSetOption(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait))
+            return Fail("WinHttpSetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT)");
         DWORD disabled = WINHTTP_DISABLE_REDIRECTS;
         if (!::WinHttpSetOption(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
             return Fail("WinHttpSetOption(WINHTTP_OPTION_DISABLE_FEATURE)");
@@ -252,15 +270,17 @@ private:
         std::uint64_t read = 0;
         std::string piece;
         for (;;) {
-            piece.resize(kPiece);
+            // Waits for the next bytes, not for a piece to fill (Wine's read
+            // would wait for all it was asked for): a trickle is handed on as
+            // it comes, and a stop is heard between two of its bytes.
+            DWORD available = 0;
+            if (!::WinHttpQueryDataAvailable(request, &available))
+                return ReadFailure("WinHttpQueryDataAvailable", read, length);
+            if (available == 0) break;   // the body's end
+            piece.resize(std::min<size_t>(available, kPiece));
             DWORD got = 0;
-            if (!::WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &got)) {
-                End end = Fail("WinHttpReadData");
-                // The connection ended under a promise that was not kept.
-                if (end.outcome == DownloadOutcome::Failed && length && read < *length)
-                    end.outcome = DownloadOutcome::Truncated;
-                return end;
-            }
+            if (!::WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &got))
+                return ReadFailure("WinHttpReadData", read, length);
             if (got == 0) break;
             read += got;
             if (read > options_.maxBytes) return {DownloadOutcome::TooBig, std::to_string(read) + " bytes"};
