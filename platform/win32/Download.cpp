@@ -94,7 +94,10 @@ bool IsCertificateError(DWORD code) {
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return true;
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    // No secure channel: the server did not prove who it is either way. Wine
+    // reports a certificate it does not trust this way, its own reason lost.
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return true;
     default: return false;
     }
 }

@@ -12,6 +12,10 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +28,7 @@
 namespace velmora {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::DownloadOutcome;
 
 class Winsock {
@@ -361,6 +366,90 @@ TEST(Win32Download, FailsWhenNothingListensOrTheAddressIsNotHttp) {
         EXPECT_EQ(sink.heads, 0);
         EXPECT_FALSE(result.detail.empty());
     }
+}
+
+// Starts a program of the machine under Wine, which runs an ELF file as the
+// Unix process it is; Wine gives no handle for such a process, so what it
+// makes is waited for by its effects.
+bool StartUnix(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring commandLine = program + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const std::wstring path = L"Z:" + program;
+    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    if (process.hThread) ::CloseHandle(process.hThread);
+    if (process.hProcess) ::CloseHandle(process.hProcess);
+    return true;
+}
+
+// Waits (at most about a minute, for a loaded machine) until `ready` holds.
+template <typename Ready>
+bool WaitFor(Ready ready) {
+    for (int i = 0; i < 600; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool Accepts(int port) {
+    Socket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(port));
+    return ::connect(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// The updater's server must prove who it is: a certificate no authority of
+// the system vouches for is refused, even one made for the very address.
+// The server is openssl's, run as the Unix program it is, and ended by
+// `timeout` whatever the test does.
+TEST(Win32Download, HttpsRefusesACertificateNoAuthorityVouchesFor) {
+    Winsock winsock;
+    std::mt19937_64 random{std::random_device{}()};
+    const std::string name = "velmora-tls-" + std::to_string(random());
+    const std::wstring unixFolder = L"/tmp/" + std::wstring(name.begin(), name.end());
+    const fs::path folder = fs::path(L"Z:" + unixFolder);
+    fs::create_directories(folder);
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{folder};
+
+    ASSERT_TRUE(
+        StartUnix(L"/usr/bin/openssl",
+                  L"req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 "
+                  L"-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                      unixFolder + L"/key.pem -out " + unixFolder + L"/cert.pem"));
+    // Wine gives no handle to wait on: the certificate is there once its
+    // last line is (the key is written before it).
+    const auto whole = [&] {
+        std::ifstream in(folder / "cert.pem");
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("-----END CERTIFICATE-----") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(whole));
+
+    int port = 0;
+    { Socket free(Listen(port)); }
+    ASSERT_TRUE(
+        StartUnix(L"/usr/bin/timeout", L"60 /usr/bin/openssl s_server -quiet -www -naccept 2 -accept 127.0.0.1:" +
+                                           std::to_wstring(port) + L" -cert " + unixFolder + L"/cert.pem -key " +
+                                           unixFolder + L"/key.pem"));
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port); }));   // the first of its two connections
+
+    Keeper sink;
+    const auto result = platform::Download("https://127.0.0.1:" + std::to_string(port) + "/", Short(), sink);
+    EXPECT_EQ(result.outcome, DownloadOutcome::CertificateNotVerified) << result.detail;
+    EXPECT_EQ(sink.heads, 0);
+    EXPECT_EQ(sink.body, "");
 }
 
 }   // namespace
