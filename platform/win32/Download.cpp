@@ -6,7 +6,8 @@
 // between, so the window keeps answering and the sink is only ever called
 // where the caller is. Giving up (the sink says stop, the total time passes,
 // the pump or the sink throws) closes the request, which ends a call that is
-// still waiting on the network, and waits for the thread to finish.
+// still waiting on the network (under Wine the call goes on to its own
+// limit, a stall at most), and waits for the thread to finish.
 //
 // The certificate authorities come from the system's store: the option
 // naming a file of them cannot be honoured here, and WinHTTP's certificate
@@ -102,9 +103,10 @@ bool IsCertificateError(DWORD code) {
     }
 }
 
-DWORD Milliseconds(long seconds) {
-    if (seconds <= 0) return 0;   // WinHTTP: no limit
-    return seconds > 2'000'000L ? 2'000'000'000UL : static_cast<DWORD>(seconds) * 1000UL;
+// A limit in WinHTTP's terms: milliseconds, -1 for none.
+int Milliseconds(long seconds) {
+    if (seconds <= 0) return -1;
+    return seconds > 2'000'000L ? 2'000'000'000 : static_cast<int>(seconds) * 1000;
 }
 
 // What the network thread hands the caller's thread, and the caller's word
@@ -186,10 +188,8 @@ private:
                                        WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) return Fail("WinHttpOpen");
         // A stall is a send or a receive that waits this long for a byte.
-        const DWORD connect = Milliseconds(options_.connectSeconds), stall = Milliseconds(options_.stalledSeconds);
-        if (!::WinHttpSetTimeouts(session.Get(), static_cast<int>(connect), static_cast<int>(connect),
-                                  static_cast<int>(stall), static_cast<int>(stall)))
-            return Fail("WinHttpSetTimeouts");
+        const int connect = Milliseconds(options_.connectSeconds), stall = Milliseconds(options_.stalledSeconds);
+        if (!::WinHttpSetTimeouts(session.Get(), connect, connect, stall, stall)) return Fail("WinHttpSetTimeouts");
         DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
         if (!::WinHttpSetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
             // Systems from before TLS 1.3 refuse its flag.
@@ -205,7 +205,7 @@ private:
         if (!request) return Fail("WinHttpOpenRequest");
         // The wait for the answer's head is a stall too (Wine, unlike
         // Windows, waits for it without end unless told).
-        DWORD headWait = stall;
+        DWORD headWait = static_cast<DWORD>(stall);
         if (!::WinHttpSetOption(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait))
             return Fail("WinHttpSetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT)");
         DWORD disabled = WINHTTP_DISABLE_REDIRECTS;
