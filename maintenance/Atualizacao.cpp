@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string_view>
-#include <curl/curl.h>
 
 #include "maintenance/PrimeiraExecucao.h"
 #include "maintenance/VersaoBanco.h"
+#include "platform/Download.h"
 #include "platform/FileSystem.h"
 #include "platform/Journal.h"
 #include "platform/Locale.h"
@@ -48,96 +47,49 @@ std::string NomeSemExtensao(const std::string& programa) {
     return dot == std::string::npos ? std::string() : programa.substr(0, dot);
 }
 
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-// A transfer on a multi handle of its own, so that the window's messages can
-// be dispatched between two waits on the network (never from inside one of
-// curl's callbacks, through which an exception must not pass).
-class Transfer {
-public:
-    explicit Transfer(CURL* easy) : easy_(easy), multi_(curl_multi_init()) {
-        if (multi_ && curl_multi_add_handle(multi_, easy_) == CURLM_OK) added_ = true;
-    }
-    ~Transfer() {
-        if (added_) curl_multi_remove_handle(multi_, easy_);
-        if (multi_) curl_multi_cleanup(multi_);
-    }
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-
-    // Runs the transfer to its end; `pump` runs about ten times a second
-    // meanwhile, and what it throws abandons the transfer.
-    CURLcode Run(const MessagePump& pump) {
-        if (!added_) return CURLE_OUT_OF_MEMORY;
-        for (;;) {
-            int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_RECV_ERROR;
-            if (running == 0) break;
-            if (pump) pump();
-            if (curl_multi_poll(multi_, nullptr, 0, 100, nullptr) != CURLM_OK) return CURLE_RECV_ERROR;
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) return message->data.result;
-        return CURLE_RECV_ERROR;
-    }
-
-private:
-    CURL* easy_;
-    CURLM* multi_;
-    bool added_ = false;
-};
-
 // How much of the body's start is kept to look at its headers: a Windows
 // program's headers and section table lie in its first few KB.
 constexpr size_t kCabecalhoGuardado = 64 * 1024;
-
-struct Download {
-    CURL* curl;
-    platform::NewFile& file;
-    std::uint64_t limit;
-    std::uint64_t received = 0;
-    std::string head{};      // the body's first kCabecalhoGuardado bytes
-    std::string refusal{};   // why the body was refused while it came
-    std::string failure{};   // why it could not be written
-};
 
 std::string TamanhoMaximo(std::uint64_t limite) { return "maior que " + std::to_string(limite) + " bytes"; }
 
 // Only the body of a 200 answer within the size limit goes into the file: an
 // error page, a redirection notice or an endless stream would otherwise be
 // taken for the updater, or fill the shared folder.
-size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
-    auto* download = static_cast<Download*>(userData);
-    const size_t bytes = size * count;
-    if (download->received == 0) {
-        long status = 0;
-        curl_easy_getinfo(download->curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status != 200) {
-            download->refusal = "status HTTP " + std::to_string(status);
-            return 0;   // aborts with CURLE_WRITE_ERROR
+class Destino : public platform::DownloadSink {
+public:
+    Destino(platform::NewFile& file, std::uint64_t limit) : file_(file), limit_(limit) {}
+
+    bool Head(int status, std::optional<std::uint64_t>) override {
+        if (status == 200) return true;
+        refusal = "status HTTP " + std::to_string(status);
+        return false;
+    }
+    bool Body(std::string_view bytes) override {
+        if (received + bytes.size() > limit_) {
+            refusal = TamanhoMaximo(limit_);
+            return false;
         }
+        try {
+            file_.Write(bytes.data(), bytes.size());
+        } catch (const Error& e) {
+            failure = e.Message();
+            return false;
+        }
+        received += bytes.size();
+        if (head.size() < kCabecalhoGuardado) head.append(bytes.substr(0, kCabecalhoGuardado - head.size()));
+        return true;
     }
-    if (download->received + bytes > download->limit) {
-        download->refusal = TamanhoMaximo(download->limit);
-        return 0;
-    }
-    try {
-        download->file.Write(data, bytes);
-    } catch (const Error& e) {
-        download->failure = e.Message();
-        return 0;
-    }
-    download->received += bytes;
-    if (download->head.size() < kCabecalhoGuardado)
-        download->head.append(data, std::min(bytes, kCabecalhoGuardado - download->head.size()));
-    return bytes;
-}
+
+    std::uint64_t received = 0;
+    std::string head{};      // the body's first kCabecalhoGuardado bytes
+    std::string refusal{};   // why the answer was refused while it came
+    std::string failure{};   // why it could not be written
+
+private:
+    platform::NewFile& file_;
+    std::uint64_t limit_;
+};
 
 std::uint32_t Le16(std::string_view bytes, size_t at) {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
@@ -195,11 +147,6 @@ std::string NaoEhProgramaWindows(std::string_view inicio, std::uint64_t tamanho)
 
 void Recusa(const std::string& motivo) { platform::journal::Write("atualização: download recusado: " + motivo); }
 void Falha(const std::string& motivo) { platform::journal::Write("atualização: download falhou: " + motivo); }
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }   // namespace
 
@@ -327,77 +274,36 @@ bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump) {
 }
 
 bool BaixaArquivo(const std::string& url, const std::string& destino, const MessagePump& pump) {
-    InitCurlOnce();
-
     // Before anything is sent: a name that is taken is an error of its own.
     platform::NewFile file(destino);
 
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-    if (!curl) {
-        Falha("sem memória para a transferência");
-        return false;
-    }
-
-    std::unique_ptr<curl_slist, SlistFree> headers;
-    for (const char* header :
-         {"Content-Type: application/json", "Content-Encoding: utf-8", "Accept: text/javascript"}) {
-        curl_slist* appended = curl_slist_append(headers.get(), header);
-        if (!appended) {
-            Falha("sem memória para a transferência");
-            return false;
-        }
-        headers.release();
-        headers.reset(appended);
-    }
-
     const DownloadLimits limits = downloadLimits;
-    Download download{curl.get(), file, limits.maxBytes};
-    char erro[CURL_ERROR_SIZE] = "";
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_PROXY, "");   // straight to the server, whatever the environment says
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    // Whatever comes from here is started on every workstation: the server
-    // must prove it is the one named in the address.
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!limits.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.caFile.c_str());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.totalSeconds);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+    platform::DownloadOptions options;
+    options.headers = {"Content-Type: application/json", "Content-Encoding: utf-8", "Accept: text/javascript"};
+    options.connectSeconds = limits.connectSeconds;
+    options.stalledSeconds = limits.stalledSeconds;
+    options.totalSeconds = limits.totalSeconds;
+    options.maxBytes = limits.maxBytes;
+    options.caFile = limits.caFile;
 
-    const CURLcode result = Transfer(c).Run(pump);
-    const std::string detalhe = *erro ? erro : curl_easy_strerror(result);
-    curl_off_t anunciados = -1;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciados);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    Destino download(file, limits.maxBytes);
+    const platform::DownloadResult result = platform::Download(url, options, download, pump);
     const auto incompleta = [&] {
-        return "resposta incompleta (" + std::to_string(download.received) + " de " + std::to_string(anunciados) +
-               " bytes anunciados)";
+        return "resposta incompleta (" + std::to_string(download.received) + " de " +
+               std::to_string(result.contentLength.value_or(0)) + " bytes anunciados)";
     };
 
+    using Outcome = platform::DownloadOutcome;
     if (!download.refusal.empty()) Recusa(download.refusal);
     else if (!download.failure.empty()) Falha(download.failure);
-    else if (result == CURLE_PEER_FAILED_VERIFICATION)
-        Recusa("certificado do servidor não verificado (" + detalhe + ")");
-    else if (result == CURLE_OPERATION_TIMEDOUT) Recusa("tempo esgotado (" + detalhe + ")");
-    else if (result == CURLE_FILESIZE_EXCEEDED) Recusa(TamanhoMaximo(limits.maxBytes));
-    else if (result == CURLE_PARTIAL_FILE && anunciados >= 0) Recusa(incompleta());
-    else if (result != CURLE_OK) Falha(detalhe);
-    else if (status != 200) Recusa("status HTTP " + std::to_string(status));
-    else if (anunciados >= 0 && static_cast<std::uint64_t>(anunciados) != download.received) Recusa(incompleta());
+    else if (result.outcome == Outcome::CertificateNotVerified)
+        Recusa("certificado do servidor não verificado (" + result.detail + ")");
+    else if (result.outcome == Outcome::TimedOut) Recusa("tempo esgotado (" + result.detail + ")");
+    else if (result.outcome == Outcome::TooBig) Recusa(TamanhoMaximo(limits.maxBytes));
+    else if (result.outcome == Outcome::Truncated && result.contentLength) Recusa(incompleta());
+    else if (result.outcome != Outcome::Done) Falha(result.detail);
+    else if (result.status != 200) Recusa("status HTTP " + std::to_string(result.status));
+    else if (result.contentLength && *result.contentLength != download.received) Recusa(incompleta());
     else if (download.received == 0) Recusa("resposta vazia");
     else if (std::string why = NaoEhProgramaWindows(download.head, download.received); !why.empty()) Recusa(why);
     else {

@@ -55,8 +55,8 @@ forbid "db config processors maintenance monitor" "$os_headers" \
 # Each outside library has one home.
 forbid "platform config processors maintenance monitor app" 'firebird/|ibase\.h' \
     "only db/ talks to the Firebird client"
-forbid "platform db config processors monitor app" 'curl/' \
-    "only maintenance/ uses curl (the updater's download)"
+forbid "db config processors maintenance monitor app" 'curl/' \
+    "only platform/ uses curl (the updater's download)"
 forbid "platform db config processors maintenance monitor" 'Q[A-Za-z]+|qt' \
     "only app/ uses Qt"
 
