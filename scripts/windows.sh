@@ -131,6 +131,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # own when it has them: a home of this run keeps them inside the prefix.
 mkdir -p "$scratch/home"
 export HOME="$scratch/home"
+# Wine takes the user's settings (date, time, number grouping, the names of
+# the user's folders) from the locale: a Brazilian workstation's when this
+# machine has it (scripts/install-deps.sh generates it).
+if locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
+    export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8
+fi
 
 wineboot -i >"$scratch/wineboot.log" 2>&1 || {
     cat "$scratch/wineboot.log" >&2

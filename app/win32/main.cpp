@@ -6,14 +6,13 @@
 // renaming UserInterface::MessageBox in this file.
 #include "app/win32/MainWindow.h"
 
-#include <objbase.h>
-
 #include <memory>
 #include <string>
 
 #include "monitor/Monitor.h"
 #include "platform/Journal.h"
 #include "platform/SingleInstance.h"
+#include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
 
 namespace {
@@ -38,21 +37,6 @@ bool AnotherMonitorRuns(velmora::platform::InstanceLock& lock, std::string& prob
     }
 }
 
-// COM for the shell's services (ShellExecuteExW, the desktop shortcut) on
-// the window's thread, for the whole run.
-class ComApartment {
-public:
-    ComApartment() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComApartment() {
-        if (SUCCEEDED(result_)) ::CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    HRESULT result_;
-};
-
 }   // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -71,7 +55,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                       MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
         return 0;
     }
-    ComApartment com;
+    // COM for the shell's services (ShellExecuteExW, the desktop shortcut)
+    // on the window's thread, for the whole run.
+    velmora::platform::win32::ComApartment com;
 
     // What this monitor does, for the support desk: from here to the end.
     velmora::platform::journal::Open();

@@ -1,6 +1,7 @@
 // The desktop as the shell knows it and a shell link (.lnk) on it.
 #include "platform/Shortcut.h"
 
+#include "platform/win32/Com.h"
 #include "platform/win32/KnownFolder.h"
 #include "platform/win32/Wide.h"
 
@@ -10,39 +11,6 @@
 namespace velmora::platform {
 
 namespace {
-
-// COM for this thread for as long as it is held, when nobody had set it up.
-class ComScope {
-public:
-    ComScope() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComScope() {
-        if (SUCCEEDED(result_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    // A thread already in another apartment may still use the shell's objects.
-    bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
-private:
-    HRESULT result_;
-};
-
-template <class T>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (object_) object_->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    T** Out() { return &object_; }
-    T* operator->() const { return object_; }
-    T* Get() const { return object_; }
-
-private:
-    T* object_ = nullptr;
-};
 
 std::wstring FolderOfPath(const std::wstring& path) {
     const size_t at = path.find_last_of(L"\\/");
@@ -59,11 +27,10 @@ std::string DesktopFolder() {
 }
 
 bool CreateDesktopShortcut(const std::string& name, const std::string& description, const std::string& program) {
-    ComScope com;
+    win32::ComApartment com;
     if (!com.Usable()) return false;
-    ComRef<IShellLinkW> link;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                  reinterpret_cast<void**>(link.Out()))))
+    win32::ComRef<IShellLinkW> link;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.OutVoid())))
         return false;
     const std::wstring target = win32::Widen(program);
     if (FAILED(link->SetPath(target.c_str()))) return false;
@@ -71,8 +38,8 @@ bool CreateDesktopShortcut(const std::string& name, const std::string& descripti
     link->SetWorkingDirectory(FolderOfPath(target).c_str());
     link->SetDescription(win32::Widen(description).c_str());
 
-    ComRef<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Out())))) return false;
+    win32::ComRef<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid()))) return false;
     const std::wstring path = win32::Widen(DesktopFolder() + name + ".lnk");
     // Replaced, even when it was read-only.
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);

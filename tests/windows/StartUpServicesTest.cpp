@@ -1,7 +1,12 @@
 // What the Windows program's start-up asks of the system besides files: the
-// Firebird client library, which this machine does not have (so a session
-// fails with the reason the user reads), and the desktop shortcut of the
-// first run, read back through the shell.
+// session's single-instance marker, the user's date and number settings the
+// version line and counters are written with, the Firebird client library,
+// which this machine does not have (so a session fails with the reason the
+// user reads), and the desktop shortcut of the first run, read back through
+// the shell.
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,10 +15,12 @@
 #include "db/Errors.h"
 #include "platform/DatabaseClient.h"
 #include "platform/FileSystem.h"
+#include "platform/Locale.h"
+#include "platform/SingleInstance.h"
 #include "platform/Shortcut.h"
+#include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
 
-#include <objbase.h>
 #include <objidl.h>
 #include <shobjidl.h>
 
@@ -22,6 +29,89 @@ namespace {
 
 using platform::win32::Narrow;
 using platform::win32::Widen;
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own under the temporary folder, removed when it goes.
+class TempFolder {
+public:
+    TempFolder() : path_(fs::temp_directory_path() / ("velmora-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string Native(const std::string& name) const { return Narrow((path_ / name).wstring()); }
+
+private:
+    fs::path path_;
+};
+
+// One holder per marker, whichever letter case names its file; the next
+// one gets it as soon as the holder lets go; and something other than a
+// file where the marker goes is refused, not opened through.
+TEST(Win32SingleInstance, OneHolderPerMarkerWhateverTheLetterCase) {
+    TempFolder folder;
+    {
+        platform::InstanceLock first(folder.Native("velmora Monitor MDF-e.lock"));
+        ASSERT_TRUE(first.TryAcquire());
+        EXPECT_TRUE(first.TryAcquire());   // held already
+        platform::InstanceLock second(folder.Native("VELMORA MONITOR MDF-E.LOCK"));
+        EXPECT_FALSE(second.TryAcquire());
+        EXPECT_FALSE(second.Held());
+    }
+    platform::InstanceLock next(folder.Native("velmora Monitor MDF-e.lock"));
+    EXPECT_TRUE(next.TryAcquire());
+
+    fs::create_directories(fs::path(Widen(folder.Native("pasta.lock"))));
+    platform::InstanceLock onAFolder(folder.Native("pasta.lock"));
+    EXPECT_THROW(onAFolder.TryAcquire(), platform::InstanceLockUnavailable);
+    EXPECT_THROW(platform::InstanceLock("").TryAcquire(), platform::InstanceLockUnavailable);
+}
+
+// The version line's date and time, and the counters' grouping, come from
+// the user's settings: a file last written on 25 March 2019 at 14:37:22
+// reads as each locale writes it. scripts/windows.sh runs the tests with
+// Brazilian settings; the other rows say what another workstation shows.
+TEST(Win32Locale, TheVersionLineAndCountersFollowTheUsersSettings) {
+    struct Case {
+        const wchar_t* locale;
+        const char* dateTime;
+        const char* thousands;
+    };
+    const Case cases[] = {
+        {L"pt-BR", "25/03/2019 14:37:22", "1.234.567"},
+        {L"en-US", "3/25/2019 2:37:22 PM", "1,234,567"},
+    };
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = L"";
+    ASSERT_GT(::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 0);
+    const Case* expected = nullptr;
+    for (const Case& c : cases)
+        if (std::wstring(name) == c.locale) expected = &c;
+    if (!expected) GTEST_SKIP() << "no expectations for the locale " << Narrow(name);
+
+    TempFolder folder;
+    const std::string file = folder.Native("velmoraMonitorMDFe.exe");
+    std::ofstream(fs::path(Widen(file))) << "program";
+    SYSTEMTIME local{2019, 3, 1, 25, 14, 37, 22, 0}, utc{};
+    ASSERT_TRUE(::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+    FILETIME written{};
+    ASSERT_TRUE(::SystemTimeToFileTime(&utc, &written));
+    {
+        platform::win32::UniqueHandle handle(::CreateFileW(Widen(file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(handle);
+        ASSERT_TRUE(::SetFileTime(handle.Get(), nullptr, nullptr, &written));
+    }
+    const auto when = platform::LastWriteTime(file);
+    ASSERT_TRUE(when);
+    const platform::ScopedLocale users(platform::UserLocale());
+    EXPECT_EQ(platform::FormatShortDate(*when) + " " + platform::FormatLongTime(*when), expected->dateTime);
+    EXPECT_EQ(platform::FormatThousands(1234567), expected->thousands);
+}
 
 // No fbclient.dll beside the test, in the system folder or in a Firebird
 // installation: the client cannot be had, and every try says why.
@@ -53,26 +143,22 @@ struct LinkRead {
 };
 LinkRead ReadLink(const std::string& path) {
     LinkRead read;
-    IShellLinkW* link = nullptr;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                  reinterpret_cast<void**>(&link))))
+    platform::win32::ComRef<IShellLinkW> link;
+    platform::win32::ComRef<IPersistFile> file;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.OutVoid())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.OutVoid())) ||
+        FAILED(file->Load(Widen(path).c_str(), STGM_READ)))
         return read;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        if (SUCCEEDED(file->Load(Widen(path).c_str(), STGM_READ))) {
-            wchar_t text[MAX_PATH] = L"";
-            if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) read.target = Narrow(text);
-            if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) read.folder = Narrow(text);
-            if (SUCCEEDED(link->GetDescription(text, MAX_PATH))) read.description = Narrow(text);
-        }
-        file->Release();
-    }
-    link->Release();
+    wchar_t text[MAX_PATH] = L"";
+    if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH))) read.target = Narrow(text);
+    if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) read.folder = Narrow(text);
+    if (SUCCEEDED(link->GetDescription(text, MAX_PATH))) read.description = Narrow(text);
     return read;
 }
 
 TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplaced) {
-    ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    platform::win32::ComApartment com;
+    ASSERT_TRUE(com.Usable());
     const std::string desktop = platform::DesktopFolder();
     ASSERT_FALSE(desktop.empty());
     EXPECT_EQ(desktop.back(), '\\');
@@ -95,7 +181,6 @@ TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplace
     EXPECT_EQ(read.folder, "D:\\Sistema João");
 
     platform::DeleteFile(link);
-    ::CoUninitialize();
 }
 
 }   // namespace
