@@ -17,6 +17,9 @@
 
 #include "platform/win32/Wide.h"
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 namespace velmora {
 namespace {
 
@@ -196,6 +199,19 @@ int TrayIconsShownByWine() {
     return icons;
 }
 
+// The monitor's journal for the support desk: the user's own, in the same
+// format as on Linux.
+std::string Journal() {
+    PWSTR local = nullptr;
+    std::string text;
+    if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local) == S_OK) {
+        std::ifstream in(fs::path(local) / L"velmoraMonitorMDFe" / L"monitor.log", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ::CoTaskMemFree(local);
+    return text;
+}
+
 void PressOk(const Box& box) { ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
 // What a workstation would start: a 64-bit program for the Windows desktop
@@ -229,6 +245,7 @@ TEST(Program, WithoutTheErpIniFileItSaysSoAndEnds) {
     EXPECT_NE(box->icon, nullptr);
     PressOk(*box);
     EXPECT_TRUE(program.WaitForEnd().has_value());
+    EXPECT_NE(Journal().find("fim: Não foi encontrado o arquivo de inicialização"), std::string::npos);
 }
 
 // The start-up reaches the database; with no fbclient.dll anywhere the
@@ -291,6 +308,7 @@ TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeaves
     EXPECT_TRUE(first.WaitForEnd().has_value());
     EXPECT_EQ(::FindWindowW(L"TApplication", Widen(kTitle).c_str()), nullptr);
     EXPECT_EQ(TrayIconsShownByWine(), 0);
+    EXPECT_NE(Journal().find("EDatabaseError: Não foi possível carregar fbclient.dll"), std::string::npos);
 }
 
 }   // namespace
