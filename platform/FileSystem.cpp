@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
@@ -54,6 +55,23 @@ void SortAsListed(std::vector<std::string>& names) {
         int order = CompareIgnoreCase(a, b);
         return order != 0 ? order < 0 : a < b;
     });
+}
+
+std::optional<std::string> FirstLine(const ReadSome& read) {
+    std::string line;
+    char buffer[4096];
+    while (line.size() < kFirstLineBytes) {
+        const std::optional<size_t> got = read(buffer, std::min(sizeof buffer, kFirstLineBytes - line.size()));
+        if (!got) return std::nullopt;
+        if (*got == 0) return line;
+        const std::string_view chunk(buffer, *got);
+        if (const size_t end = chunk.find_first_of("\r\n"); end != std::string_view::npos) {
+            line.append(chunk.substr(0, end));
+            return line;
+        }
+        line.append(chunk);
+    }
+    return line;
 }
 
 }   // namespace backend

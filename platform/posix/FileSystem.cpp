@@ -194,27 +194,6 @@ bool LockSharedRead(int fd) {
     return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-std::optional<std::string> ReadLine(int fd) {
-    std::string line;
-    char buffer[4096];
-    while (line.size() < kFirstLineBytes) {
-        ssize_t got = read(fd, buffer, std::min(sizeof buffer, kFirstLineBytes - line.size()));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (got == 0) return line;
-        std::string_view chunk(buffer, static_cast<size_t>(got));
-        size_t end = chunk.find_first_of("\r\n");
-        if (end != std::string_view::npos) {
-            line.append(chunk.substr(0, end));
-            return line;
-        }
-        line.append(chunk);
-    }
-    return line;
-}
-
 // The first line of a file of the tree, read through OpenPlainFile.
 std::optional<std::string> FirstLineOfPlainFile(const std::string& path, bool sharedRead) {
     struct stat st {};
@@ -228,7 +207,13 @@ std::optional<std::string> FirstLineOfPlainFile(const std::string& path, bool sh
     // marker is being written and must not be read. Our read lock goes with
     // the descriptor.
     if (sharedRead && !LockSharedRead(fd.Get())) return std::nullopt;
-    return ReadLine(fd.Get());
+    return backend::FirstLine([&fd](char* buffer, size_t size) -> std::optional<size_t> {
+        for (;;) {
+            const ssize_t got = ::read(fd.Get(), buffer, size);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) return std::nullopt;
+        }
+    });
 }
 
 }   // namespace

@@ -71,22 +71,14 @@ UniqueHandle OpenPlainFile(const std::string& path, DWORD share, uint64_t& size)
 }
 
 // At most `limit` bytes read from `file`; false when a read fails.
-bool ReadUpTo(HANDLE file, std::string& out, size_t limit, bool stopAtLineEnd) {
+bool ReadUpTo(HANDLE file, std::string& out, size_t limit) {
     char buffer[65536];
     while (out.size() < limit) {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - out.size()));
         if (!::ReadFile(file, buffer, want, &got, nullptr)) return false;
         if (got == 0) return true;
-        std::string_view chunk(buffer, got);
-        if (stopAtLineEnd) {
-            const size_t end = chunk.find_first_of("\r\n");
-            if (end != std::string_view::npos) {
-                out.append(chunk.substr(0, end));
-                return true;
-            }
-        }
-        out.append(chunk);
+        out.append(buffer, got);
     }
     return true;
 }
@@ -96,9 +88,11 @@ std::optional<std::string> FirstLineOfPlainFile(const std::string& path, DWORD s
     try {
         uint64_t size = 0;
         UniqueHandle file = OpenPlainFile(path, share, size);
-        std::string line;
-        if (!ReadUpTo(file.Get(), line, kFirstLineBytes, true)) return std::nullopt;
-        return line;
+        return backend::FirstLine([&file](char* buffer, size_t bytes) -> std::optional<size_t> {
+            DWORD got = 0;
+            if (!::ReadFile(file.Get(), buffer, static_cast<DWORD>(bytes), &got, nullptr)) return std::nullopt;
+            return got;
+        });
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -217,7 +211,7 @@ std::string ReadPlainFile(const std::string& path, uint64_t maxBytes) {
     content.reserve(static_cast<size_t>(size));
     // One byte beyond the limit tells a file still growing past it.
     const size_t limit = static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX - 1)) + 1;
-    if (!ReadUpTo(file.Get(), content, limit, false))
+    if (!ReadUpTo(file.Get(), content, limit))
         throw Error("Não foi possível ler o arquivo " + path + ": " + SystemMessage(::GetLastError()));
     if (content.size() > maxBytes) throw tooLarge();
     return content;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,44 +16,15 @@
 #include "platform/Journal.h"
 #include "platform/Processes.h"
 #include "processors/LeituraXml.h"
+#include "tests/windows/TempFolder.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A UTF-8 name as a path (a plain std::string would be read in the ANSI code
-// page on Windows).
-fs::path U8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
-// A folder of the test's own, removed when it goes; its path in the form the
-// program uses on Windows (native, ending in "\").
-class Folder {
-public:
-    Folder() {
-        std::mt19937_64 random{std::random_device{}()};
-        path_ = fs::temp_directory_path() / ("velmora-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string str() const { return path_.string() + "\\"; }
-    std::string Write(const std::string& name, const std::string& content) const {
-        fs::create_directories((path_ / U8(name)).parent_path());
-        std::ofstream(path_ / U8(name), std::ios::binary) << content;
-        return str() + name;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(path_ / U8(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::U8;
+using Folder = test::TempFolder;
 
 TEST(Win32Files, ListingsHoldPlainMatchingFilesInOrderIgnoringCase) {
     Folder dir;

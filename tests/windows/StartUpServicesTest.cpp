@@ -6,7 +6,6 @@
 // the shell.
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "platform/Shortcut.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
+#include "tests/windows/TempFolder.h"
 
 #include <objidl.h>
 #include <shobjidl.h>
@@ -32,23 +32,7 @@ using platform::win32::Widen;
 
 namespace fs = std::filesystem;
 
-// A folder of the test's own under the temporary folder, removed when it goes.
-class TempFolder {
-public:
-    TempFolder() : path_(fs::temp_directory_path() / ("velmora-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string Native(const std::string& name) const { return Narrow((path_ / name).wstring()); }
-
-private:
-    fs::path path_;
-};
+using test::TempFolder;
 
 // One holder per marker, whichever letter case names its file; the next
 // one gets it as soon as the holder lets go; and something other than a

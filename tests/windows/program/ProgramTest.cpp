@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
+#include "tests/windows/TempFolder.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -44,35 +44,22 @@ fs::path BuiltProgram() {
 // fbclient.dll), removed when it goes.
 class ProgramFolder {
 public:
-    ProgramFolder() {
-        std::mt19937_64 random{std::random_device{}()};
-        path_ = fs::temp_directory_path() / ("velmora-program-" + std::to_string(random()));
-        fs::create_directories(path_);
-        fs::copy_file(BuiltProgram(), path_ / "velmoraMonitorMDFe.exe");
+    ProgramFolder() : folder_("velmora-program-") {
+        fs::copy_file(BuiltProgram(), folder_.path() / "velmoraMonitorMDFe.exe");
     }
-    ~ProgramFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-    void Write(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-    }
-    std::string Native(const std::string& name) const { return Narrow((path_ / name).wstring()); }
-    fs::path Program() const { return path_ / "velmoraMonitorMDFe.exe"; }
+    fs::path Program() const { return folder_.path() / "velmoraMonitorMDFe.exe"; }
 
     // The ERP's two INI files: the local one beside the program naming the
     // server's, which names a database on this machine.
     void WriteErpIniFiles() const {
-        fs::create_directories(path_ / "Dados");
-        Write("Dados\\velmoraServidor.ini",
-              "[Database]\r\nServidor=\r\npath=" + Native("Dados") + "\\\r\nname=VELMORA.FDB\r\n");
-        Write("velmoraempresa.ini", "[IniServidor]\r\nnomearquivo=" + Native("Dados\\velmoraServidor.ini") + "\r\n");
+        folder_.Write("Dados\\velmoraServidor.ini",
+                      "[Database]\r\nServidor=\r\npath=" + folder_.Native("Dados") + "\\\r\nname=VELMORA.FDB\r\n");
+        folder_.Write("velmoraempresa.ini",
+                      "[IniServidor]\r\nnomearquivo=" + folder_.Native("Dados\\velmoraServidor.ini") + "\r\n");
     }
 
 private:
-    fs::path path_;
+    test::TempFolder folder_;
 };
 
 // A started program, ended (if still running) when it goes.
