@@ -23,11 +23,14 @@ cmake --build build -j"$(nproc)"
 source scripts/firebird-server.sh
 firebird_server_start
 
-# The end-to-end tests run the real program on a display: an Xvfb of this
-# run's own when there is none, on the first free display number it finds.
+# The window tests need a display: an Xvfb of this run's own when there is
+# none, on the first free display number it finds. (The end-to-end tests start
+# a screen for each workstation themselves.) -noreset: otherwise the server
+# starts over each time its last client leaves, and a test connecting
+# meanwhile is turned away.
 if [ -z "${DISPLAY:-}" ]; then
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
     for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done

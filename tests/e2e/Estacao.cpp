@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -17,10 +18,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 
 #include "platform/Processes.h"
 #include "tests/e2e/LeituraContadores.h"
@@ -89,26 +87,13 @@ pid_t Inicia(std::vector<std::string> args, const std::vector<std::string>& extr
     return pid;
 }
 
-// The Xvfb this process started, ended with it.
-struct XvfbProprio {
-    pid_t pid = -1;
-    ~XvfbProprio() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-bool Existe(const std::string& p) { return fs::exists(p); }
-
 std::string Le(const std::string& caminho) {
     std::ifstream in(caminho, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::vector<unsigned long> Janelas(pid_t pid) {
-    Saida s = Executa({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+std::vector<unsigned long> Janelas(const Estacao& e, pid_t pid) {
+    Saida s = e.NaTela({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
     std::vector<unsigned long> ids;
     std::istringstream in(s.texto);
     for (std::string linha; std::getline(in, linha);)
@@ -116,24 +101,37 @@ std::vector<unsigned long> Janelas(pid_t pid) {
     return ids;
 }
 
-bool EhDialogo(unsigned long janela) {
-    Saida s = Executa({"xprop", "-id", std::to_string(janela), "_NET_WM_WINDOW_TYPE"});
+bool EhDialogo(const Estacao& e, unsigned long janela) {
+    Saida s = e.NaTela({"xprop", "-id", std::to_string(janela), "_NET_WM_WINDOW_TYPE"});
     return s.texto.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
 }
 
-bool Sumiu(pid_t pid, unsigned long janela, int tentativas) {
+bool Sumiu(const Estacao& e, pid_t pid, unsigned long janela, int tentativas) {
     for (int i = 0; i < tentativas; ++i) {
-        auto ainda = Janelas(pid);
+        auto ainda = Janelas(e, pid);
         if (std::find(ainda.begin(), ainda.end(), janela) == ainda.end()) return true;
         std::this_thread::sleep_for(50ms);
     }
     return false;
 }
 
-std::string Titulo(unsigned long janela) {
-    Saida s = Executa({"xdotool", "getwindowname", std::to_string(janela)});
+std::string Titulo(const Estacao& e, unsigned long janela) {
+    Saida s = e.NaTela({"xdotool", "getwindowname", std::to_string(janela)});
     while (!s.texto.empty() && (s.texto.back() == '\n' || s.texto.back() == '\r')) s.texto.pop_back();
     return s.texto;
+}
+
+// The screen is not this process's display: a small program started on it
+// takes the picture.
+std::optional<QImage> Foto(const Estacao& e, unsigned long janela) {
+    const std::string arquivo = e.Caminho("foto.png");
+    std::error_code ignorado;
+    fs::remove(arquivo, ignorado);
+    if (e.NaTela({VELMORA_BINARY_DIR "/tests/fotografia", std::to_string(janela), arquivo}).status != 0)
+        return std::nullopt;
+    QImage foto(QString::fromStdString(arquivo));
+    if (foto.isNull()) return std::nullopt;
+    return foto;
 }
 
 }   // namespace
@@ -151,8 +149,55 @@ Saida Executa(const std::vector<std::string>& args, const std::vector<std::strin
     return s;
 }
 
+Tela::Tela() {
+    // The server writes its display number on descriptor 3 once it listens.
+    int tubo[2];
+    if (pipe(tubo) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+    if (tubo[1] != 3) {
+        posix_spawn_file_actions_adddup2(&acoes, tubo[1], 3);
+        posix_spawn_file_actions_addclose(&acoes, tubo[1]);
+    }
+    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&acoes, 1, 2);
+    // -noreset: otherwise the server starts over each time its last client
+    // leaves (an xdotool call, say), and a program connecting meanwhile is
+    // turned away.
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+    auto argv = Ponteiros(args);
+    const int erro = posix_spawnp(&pid_, argv[0], &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    close(tubo[1]);
+    std::string lido;
+    const auto fim = std::chrono::steady_clock::now() + 30s;
+    while (erro == 0 && lido.find('\n') == std::string::npos && std::chrono::steady_clock::now() < fim) {
+        pollfd p{tubo[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[32];
+        const ssize_t n = read(tubo[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        lido.append(buffer, static_cast<size_t>(n));
+    }
+    close(tubo[0]);
+    if (erro != 0) throw std::runtime_error("cannot start Xvfb");
+    if (lido.empty() || !std::isdigit(static_cast<unsigned char>(lido[0]))) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("Xvfb did not come up");
+    }
+    nome_ = ":" + lido.substr(0, lido.find('\n'));
+}
+
+Tela::~Tela() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
 void GaranteTela() {
-    static XvfbProprio xvfb;
     // Never destroyed: Qt must not be torn down among the exit handlers,
     // after its own statics. A widget application: the counters are read
     // against a main window built here (LeituraContadores).
@@ -160,15 +205,9 @@ void GaranteTela() {
     if (app) return;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        int n = 90;
-        while (Existe("/tmp/.X11-unix/X" + std::to_string(n)) || Existe("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
-        const std::string nome = ":" + std::to_string(n);
-        xvfb.pid = Inicia({"Xvfb", nome, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "/dev/null");
-        for (int i = 0; i < 100 && !Existe("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-            std::this_thread::sleep_for(50ms);
-        setenv("DISPLAY", nome.c_str(), 1);
+        static Tela propria;
+        setenv("DISPLAY", propria.Nome().c_str(), 1);
     }
-    // The test process talks to the same display (clipboard, screenshot).
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     static int argc = 1;
     static char nomePrograma[] = "test_e2e";
@@ -275,8 +314,11 @@ void Estacao::PreparaAtualizacao(bool atual) const {
 
 std::vector<std::string> Estacao::Ambiente() const {
     return {"HOME=" + Caminho("home"), "XDG_RUNTIME_DIR=" + Caminho("run"),     "WINEPREFIX=" + Caminho("wine"),
-            "QT_QPA_PLATFORM=xcb",     "VELMORA_UPDATE_URL=http://127.0.0.1:9", "LC_ALL=C.UTF-8"};
+            "QT_QPA_PLATFORM=xcb",     "VELMORA_UPDATE_URL=http://127.0.0.1:9", "LC_ALL=C.UTF-8",
+            "DISPLAY=" + tela_.Nome()};
 }
+
+Saida Estacao::NaTela(const std::vector<std::string>& args) const { return Executa(args, {"DISPLAY=" + tela_.Nome()}); }
 
 Saida Estacao::Transmite(const std::string& cnpj, const std::string& cenario) const {
     return Executa({VELMORA_BINARY_DIR "/tools/transmissor", banco_->Location(), cnpj, cenario}, Ambiente());
@@ -326,27 +368,23 @@ std::vector<Dialogo> Estacao::Atende(pid_t pid) {
     // tell a question from a message: only a question has "&No", whose
     // mnemonic answers it; a message then takes Return for its OK.
     std::vector<Dialogo> lidos;
-    for (unsigned long janela : Janelas(pid)) {
-        if (!EhDialogo(janela)) continue;
-        // Keys are sent to the window itself, not to whatever has the focus:
-        // other tests may be answering dialogs on the same display.
-        Dialogo d{Titulo(janela), false};
-        // Several monitors share the display: the box gets the keyboard
-        // first, or its key may go unheard (there is no window manager to
-        // hand the focus over, and a neighbour's new box may take it between
-        // the focus and the key). A monitor busy with its neighbours' load
-        // (three on one machine, under the sanitizers) may also take a while
-        // to take the key. So the key is given again, with the focus, a few
-        // times: only a box still there after all of them is a message,
-        // whose Return is then its OK.
+    for (unsigned long janela : Janelas(*this, pid)) {
+        if (!EhDialogo(*this, janela)) continue;
+        Dialogo d{Titulo(*this, janela), false};
+        // The box gets the keyboard first: there is no window manager to
+        // hand it the focus. A monitor busy with its neighbours' load (three
+        // on one machine, under the sanitizers) may take a while to take the
+        // key, so the key is given again, with the focus, a few times: only a
+        // box still there after all of them is a message, whose Return is
+        // then its OK.
         for (int vez = 0; vez < 4 && !d.pergunta; ++vez) {
-            Executa({"xdotool", "windowfocus", "--sync", std::to_string(janela)});
-            Executa({"xdotool", "key", "--window", std::to_string(janela), "alt+n"});
-            d.pergunta = Sumiu(pid, janela, 40);
+            NaTela({"xdotool", "windowfocus", "--sync", std::to_string(janela)});
+            NaTela({"xdotool", "key", "--window", std::to_string(janela), "alt+n"});
+            d.pergunta = Sumiu(*this, pid, janela, 40);
         }
         if (!d.pergunta) {
-            Executa({"xdotool", "key", "--window", std::to_string(janela), "Return"});
-            Sumiu(pid, janela, 40);
+            NaTela({"xdotool", "key", "--window", std::to_string(janela), "Return"});
+            Sumiu(*this, pid, janela, 40);
         }
         lidos.push_back(d);
     }
@@ -355,33 +393,33 @@ std::vector<Dialogo> Estacao::Atende(pid_t pid) {
 
 unsigned long Estacao::JanelaPrincipal() {
     if (monitor_ <= 0) return 0;
-    for (unsigned long janela : Janelas(monitor_))
-        if (!EhDialogo(janela) && Titulo(janela) == "velmora Monitor MDF-e") return janela;
+    for (unsigned long janela : Janelas(*this, monitor_))
+        if (!EhDialogo(*this, janela) && Titulo(*this, janela) == "velmora Monitor MDF-e") return janela;
     return 0;
 }
 
 bool Estacao::Fotografa(const std::string& arquivoPng) {
     unsigned long janela = JanelaPrincipal();
     if (!janela) return false;
-    QCoreApplication::processEvents();
-    QPixmap foto = QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(janela));
-    return !foto.isNull() && foto.save(QString::fromStdString(arquivoPng), "PNG");
+    auto foto = Foto(*this, janela);
+    return foto && foto->save(QString::fromStdString(arquivoPng), "PNG");
 }
 
 std::optional<Contadores> Estacao::LeContadores(const Contadores& limite, std::string* motivo) {
-    // Several monitors share the display and their windows open at the same
-    // place: the one read is raised first, and a reading counts once two
-    // pictures in a row agree (the raised window may still be repainting).
+    // The window is raised first, in case a dialog was left over it, and a
+    // reading counts once two pictures in a row agree (the raised window may
+    // still be repainting).
     std::optional<Contadores> anterior;
     std::string porque = "the monitor shows no main window";
     const auto fim = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < fim) {
         if (unsigned long janela = JanelaPrincipal()) {
-            Executa({"xdotool", "windowraise", std::to_string(janela)});
+            NaTela({"xdotool", "windowraise", std::to_string(janela)});
             std::this_thread::sleep_for(150ms);
-            QCoreApplication::processEvents();
-            QPixmap foto = QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(janela));
-            auto lidos = LeContadoresDaImagem(foto.toImage(), limite, &porque);
+            auto foto = Foto(*this, janela);
+            std::optional<Contadores> lidos;
+            if (foto) lidos = LeContadoresDaImagem(*foto, limite, &porque);
+            else porque = "the main window could not be photographed";
             if (lidos && anterior && *lidos == *anterior) return lidos;
             anterior = lidos;
         }

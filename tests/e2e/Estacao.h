@@ -5,14 +5,17 @@
 // configuration and the connection marker, update folder, exchange tree) and
 // whose drive C: holds a stand-in printing tool that records its command
 // lines, an ERP database on the loopback Firebird server, and a stand-in ERP
-// process. The monitor is started without arguments, on an X display, and its
-// dialogs are answered through xdotool.
+// process. The monitor is started without arguments, on the workstation's
+// own screen (an Xvfb of its own), and its dialogs are answered there through
+// xdotool.
 //
 // Several workstations can share one server: a further Estacao built on a
 // first one maps its drive X: to the first one's server folder and opens the
 // same database, as the workstations of one office do; it keeps its own
 // program folder, home, runtime folder (the single-instance marker), drive C:
-// with its own printing record, and ERP stand-in.
+// with its own printing record, ERP stand-in and screen. A screen each, as in
+// an office: on a shared one a neighbour's new message box takes the keyboard
+// focus, and a key meant for one monitor's box answers another's unseen.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -35,8 +38,23 @@ struct Saida {
 };
 Saida Executa(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
-// An X display for the program (DISPLAY as given, or an Xvfb of our own) and
-// a Qt connection to it for the clipboard and the screenshot.
+// An X server of this process's own, on the display number the server picks
+// itself (so that no number has to be free beforehand), ended with the object.
+class Tela {
+public:
+    Tela();   // throws when the server does not come up
+    ~Tela();
+    Tela(const Tela&) = delete;
+    Tela& operator=(const Tela&) = delete;
+    const std::string& Nome() const { return nome_; }   // ":<n>"
+
+private:
+    pid_t pid_ = -1;
+    std::string nome_;
+};
+
+// The test process's own X display (DISPLAY as given, or a Tela) and a Qt
+// connection to it: the counters are read against a main window built here.
 void GaranteTela();
 
 struct Dialogo {
@@ -109,6 +127,8 @@ public:
     unsigned long JanelaPrincipal();
     // Saves a picture of the main window; false when there is none.
     bool Fotografa(const std::string& arquivoPng);
+    // Runs a program (xdotool, say) on this workstation's screen.
+    Saida NaTela(const std::vector<std::string>& args) const;
     // The twelve counters as the main window shows them, read off the
     // screen (the window is raised first so that no other window covers
     // it). `limite` bounds each value looked for; nullopt when the window is
@@ -121,6 +141,7 @@ private:
     void MontaEstacao();
 
     TempDir dir_;
+    Tela tela_;
     std::unique_ptr<TestDatabase> db_;   // the first workstation of a server owns the database
     TestDatabase* banco_ = nullptr;
     std::string servidor_;   // native server folder (drive X:), ends in "/"

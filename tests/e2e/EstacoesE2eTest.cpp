@@ -86,6 +86,12 @@ bool TodosNoAr(const std::vector<Estacao*>& estacoes) {
     return true;
 }
 
+int Perguntadas(const std::vector<Estacao*>& estacoes) {
+    int feitas = 0;
+    for (Estacao* e : estacoes) feitas += static_cast<int>(e->Dialogos().size());
+    return feitas;
+}
+
 std::string Logs(const std::vector<Estacao*>& estacoes) {
     std::string texto;
     for (size_t i = 0; i < estacoes.size(); ++i)
@@ -130,8 +136,8 @@ Contadores Soma(const Contadores& a, const Contadores& b) {
     return s;
 }
 
-// Three workstations, each with its monitor, its ERP and its printing tool,
-// on one server: one exchange tree, one database. A day of results of three
+// Three workstations, each with its monitor, its ERP, its printing tool and
+// its screen, on one server: one exchange tree, one database. A day of results of three
 // companies arrives while an ERP user holds one MDF-e's row open for the
 // first eight seconds.
 TEST_F(EstacoesE2e, ThreeMonitorsOnOneTreeAndOneDatabaseHandleEachFileOnce) {
@@ -208,18 +214,16 @@ TEST_F(EstacoesE2e, ThreeMonitorsOnOneTreeAndOneDatabaseHandleEachFileOnce) {
     auto tudoFeito = [&] {
         for (size_t i = 0; i < cnpjs.size(); ++i)
             if (!Terminou(planos[i], a.PastaEmpresa(cnpjs[i]))) return false;
-        int feitas = 0;
-        for (Estacao* e : estacoes) feitas += static_cast<int>(e->Dialogos().size());
-        return feitas >= perguntas;
+        return Perguntadas(estacoes) >= perguntas;
     };
-    // A bound, not a measure: under the sanitizers, with three monitors and
-    // the harness answering each question box by keys on one display, the
-    // 54 questions alone have taken more than three minutes.
-    const bool terminou = EsperaTodas(estacoes, tudoFeito, 420s);
+    // A bound, not a measure: the day takes about half a minute, under the
+    // sanitizers too.
+    const bool terminou = EsperaTodas(estacoes, tudoFeito, 180s);
     EXPECT_TRUE(terminou) << std::chrono::duration_cast<std::chrono::seconds>(Relogio::now() - liberado).count()
                           << " s after the release: " << Pendentes(planos[0], a.PastaEmpresa(cnpjs[0])) << "; "
                           << Pendentes(planos[1], a.PastaEmpresa(cnpjs[1])) << "; "
-                          << Pendentes(planos[2], a.PastaEmpresa(cnpjs[2])) << "\n"
+                          << Pendentes(planos[2], a.PastaEmpresa(cnpjs[2])) << "; " << Perguntadas(estacoes) << " of "
+                          << perguntas << " questions seen\n"
                           << Logs(estacoes);
     // One more tick of every monitor: what stays in the return folder stays
     // and asks nothing, and nothing is handled a second time.
@@ -445,9 +449,9 @@ TEST_F(EstacoesE2e, TheWindowAnswersDuringADrain) {
     const unsigned long janela = e.JanelaPrincipal();
     ASSERT_NE(janela, 0u);
     auto clica = [&](int x, int y) {
-        Executa({"xdotool", "windowraise", std::to_string(janela)});
-        Executa({"xdotool", "mousemove", "--window", std::to_string(janela), std::to_string(x), std::to_string(y),
-                 "click", "1"});
+        e.NaTela({"xdotool", "windowraise", std::to_string(janela)});
+        e.NaTela({"xdotool", "mousemove", "--window", std::to_string(janela), std::to_string(x), std::to_string(y),
+                  "click", "1"});
     };
     clica(zerarX, zerarY);
     const int antesDoMinimizar = Arquivados(pasta);

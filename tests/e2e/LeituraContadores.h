@@ -3,8 +3,9 @@
 // program's labels carry no text another process could read (no
 // accessibility bus on the test display), so the reading goes through
 // drawing instead: a main window of the same kind, built in this process on
-// the same display (same fonts, same style), shows candidate values, and each
-// value label's area is held against the same area of the picture.
+// a display like the monitor's (same fonts, same style), shows candidate
+// values, and each value label's area is held against the same area of the
+// picture.
 #include <optional>
 #include <string>
 
