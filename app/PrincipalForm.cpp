@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "app/CounterRows.h"
 #include "app/Icons.h"
 #include "app/MensagemConfirmarGenericaForm.h"
 #include "platform/Locale.h"
@@ -34,30 +35,6 @@ constexpr int kTimerInterval = 5000;
 constexpr int kCounterFontPixels = 15;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// The twelve counters as the window shows them: the caption, the value
-// label's name and the counter. The first seven form the group of files
-// processed with success, the other five the group of files with problems.
-struct CounterRow {
-    const char* caption;
-    const char* name;
-    int32_t Contadores::*value;
-};
-constexpr CounterRow kCounterRows[] = {
-    {"Lotes Processados =", "lblLotesProcessados", &Contadores::iLotesProcessados},
-    {"Pedidos Gerados =", "lblPedidosGerados", &Contadores::iPedidosGerados},
-    {"Confirmações Recebidas  =", "lblConfirmacaoRecebida", &Contadores::iConfirmacaoRecebida},
-    {"MDF-e Autorizadas =", "lblMDFeAutorizada", &Contadores::iMDFeAutorizada},
-    {"MDF-e Canceladas =", "lblMDFeCanceladas", &Contadores::iMDFeCancelada},
-    {"MDF-e Encerradas =", "lblMDFeEncerradas", &Contadores::iMDFeEncerrada},
-    {"Consultas da MDF-e =", "lblConsultasMDFe", &Contadores::iConsultasMDFe},
-    {"Solicitações Inconsistentes =", "lblSolicitacaoInconsistente", &Contadores::iSolicitacaoInconsistente},
-    {"Lotes com o Erro =", "lblLotesErro", &Contadores::iLotesErro},
-    {"Confirmações com Erro =", "lblConfirmacaoErro", &Contadores::iConfirmacaoErro},
-    {"MDF-e com Erro =", "lblMDFeErro", &Contadores::iMDFeErro},
-    {"Consultas com Erro =", "lblConsultasComErro", &Contadores::iConsultasMDFeErro},
-};
-constexpr size_t kSuccessRows = 7;
 
 // Every text the window shows may come from a file on the share (a file
 // name, a rejection reason), and Qt takes a text that looks like markup for

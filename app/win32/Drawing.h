@@ -2,51 +2,37 @@
 // What the monitor's windows share on Windows: the small images drawn at run
 // time (no image file travels with the program), the fonts, the painting of
 // a button with an image beside its caption, handles that free themselves,
-// and the dispatch of the messages that are waiting.
+// the object behind each window, and the dispatch of the messages that are
+// waiting.
 #include "platform/win32/Wide.h"
 // windows.h maps MessageBox to MessageBoxW; the engine's UserInterface has a
 // MessageBox of its own, which must keep its name in every file.
 #undef MessageBox
 
-#include <utility>
-
 namespace velmora::app {
-
-// A handle of the system's user interface, freed by `Free` when it goes.
-template <typename Handle, auto Free>
-class UniqueUiHandle {
-public:
-    UniqueUiHandle() = default;
-    explicit UniqueUiHandle(Handle handle) : handle_(handle) {}
-    ~UniqueUiHandle() { Reset(); }
-    UniqueUiHandle(UniqueUiHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueUiHandle& operator=(UniqueUiHandle&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    UniqueUiHandle(const UniqueUiHandle&) = delete;
-    UniqueUiHandle& operator=(const UniqueUiHandle&) = delete;
-
-    Handle Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void Reset(Handle handle = nullptr) {
-        if (handle_) Free(handle_);
-        handle_ = handle;
-    }
-
-private:
-    Handle handle_ = nullptr;
-};
 
 inline void FreeIcon(HICON icon) { ::DestroyIcon(icon); }
 inline void FreeFont(HFONT font) { ::DeleteObject(font); }
 inline void FreeMenu(HMENU menu) { ::DestroyMenu(menu); }
-using UniqueIcon = UniqueUiHandle<HICON, FreeIcon>;
-using UniqueFont = UniqueUiHandle<HFONT, FreeFont>;
-using UniqueMenu = UniqueUiHandle<HMENU, FreeMenu>;
+using UniqueIcon = platform::win32::UniqueResource<HICON, FreeIcon>;
+using UniqueFont = platform::win32::UniqueResource<HFONT, FreeFont>;
+using UniqueMenu = platform::win32::UniqueResource<HMENU, FreeMenu>;
+
+// The object a window of ours belongs to, for its window procedure: handed
+// over as CreateWindowExW's last argument and kept in the window's user data
+// from WM_NCCREATE on. At WM_NCDESTROY it is returned a last time and
+// forgotten. Null for messages that come before WM_NCCREATE.
+template <class Owner>
+Owner* OwnerOf(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* owner = static_cast<Owner*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+        return owner;
+    }
+    auto* owner = reinterpret_cast<Owner*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return owner;
+}
 
 // The images, each drawn at `size` pixels square. `greyed` draws the image
 // as a disabled control shows it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/CounterRows.h"
 #include "app/win32/NoticeWindow.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -19,29 +20,6 @@ constexpr int kClientWidth = 540;
 constexpr int kClientHeight = 357;
 constexpr int kCounterFontPixels = 15;
 constexpr UINT_PTR kTimerId = 1;
-
-// The twelve counters as the window shows them, top to bottom: the first
-// seven form the group of files processed with success, the other five the
-// group of files with problems.
-struct CounterRow {
-    const wchar_t* caption;
-    int32_t Contadores::*value;
-};
-constexpr CounterRow kCounterRows[] = {
-    {L"Lotes Processados =", &Contadores::iLotesProcessados},
-    {L"Pedidos Gerados =", &Contadores::iPedidosGerados},
-    {L"Confirmações Recebidas  =", &Contadores::iConfirmacaoRecebida},
-    {L"MDF-e Autorizadas =", &Contadores::iMDFeAutorizada},
-    {L"MDF-e Canceladas =", &Contadores::iMDFeCancelada},
-    {L"MDF-e Encerradas =", &Contadores::iMDFeEncerrada},
-    {L"Consultas da MDF-e =", &Contadores::iConsultasMDFe},
-    {L"Solicitações Inconsistentes =", &Contadores::iSolicitacaoInconsistente},
-    {L"Lotes com o Erro =", &Contadores::iLotesErro},
-    {L"Confirmações com Erro =", &Contadores::iConfirmacaoErro},
-    {L"MDF-e com Erro =", &Contadores::iMDFeErro},
-    {L"Consultas com Erro =", &Contadores::iConsultasMDFeErro},
-};
-constexpr size_t kSuccessRows = 7;
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
@@ -277,7 +255,7 @@ void MainWindow::CreateControls() {
         captionWidth[0] = captionWidth[1] = 0;
         for (size_t i = 0; i < std::size(kCounterRows); ++i) {
             int& widest = captionWidth[i < kSuccessRows ? 0 : 1];
-            widest = std::max(widest, TextWidth(dc, rowFont_.Get(), kCounterRows[i].caption) + 2);
+            widest = std::max(widest, TextWidth(dc, rowFont_.Get(), Widen(kCounterRows[i].caption).c_str()) + 2);
         }
         need[0] = captionWidth[0] + valueWidth + 2 * kInner + kGap;
         need[1] = captionWidth[1] + valueWidth + 2 * kInner + kGap;
@@ -301,7 +279,7 @@ void MainWindow::CreateControls() {
             const int captionLeft = groupLeft + kInner;
             const int valueLeft = captionLeft + captionWidth[g] + kGap;
             const int id = static_cast<int>(i);
-            make(L"STATIC", kCounterRows[i].caption, WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+            make(L"STATIC", Widen(kCounterRows[i].caption).c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                  at(captionLeft, rowTop, captionWidth[g], kRowHeight - 2), kFirstCounterCaption + id, rowFont_.Get());
             make(L"STATIC", L"000.000", WS_VISIBLE | SS_RIGHT | SS_NOPREFIX,
                  at(valueLeft, rowTop, groupLeft + groupWidth[g] - kInner - valueLeft, kRowHeight - 2),
@@ -421,15 +399,10 @@ void MainWindow::PopUpMenu() {
 }
 
 LRESULT CALLBACK MainWindow::MainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->window_ = window;
-    }
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = OwnerOf<MainWindow>(window, message, lParam);
     if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE) self->window_ = window;
     if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->window_ = nullptr;
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
@@ -512,13 +485,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK MainWindow::ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = OwnerOf<MainWindow>(window, message, lParam);
     if (self && message == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->application_ = nullptr;
     } else if (self && message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) {
         // The taskbar button of a window put away without a tray icon.

@@ -41,31 +41,8 @@ constexpr auto kPumpEvery = std::chrono::milliseconds(100);
 constexpr DWORD kSocketTimedOut = 10060;
 
 // A WinHTTP handle, closed when it goes.
-class Internet {
-public:
-    Internet() = default;
-    explicit Internet(HINTERNET handle) : handle_(handle) {}
-    ~Internet() { Close(); }
-    Internet(Internet&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Internet& operator=(Internet&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    Internet(const Internet&) = delete;
-    Internet& operator=(const Internet&) = delete;
-    explicit operator bool() const { return handle_ != nullptr; }
-    HINTERNET Get() const { return handle_; }
-    HINTERNET Release() { return std::exchange(handle_, nullptr); }
-    void Close() {
-        if (handle_) ::WinHttpCloseHandle(std::exchange(handle_, nullptr));
-    }
-
-private:
-    HINTERNET handle_ = nullptr;
-};
+inline void CloseInternet(HINTERNET handle) { ::WinHttpCloseHandle(handle); }
+using Internet = win32::UniqueResource<HINTERNET, CloseInternet>;
 
 // WinHTTP's own words for one of its error codes (they live in winhttp.dll,
 // not in the system's table), with the call that failed and the code.

@@ -95,6 +95,37 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// A handle whose null value means none, freed by `Free` when it goes: the
+// user interface's icons, fonts and menus, WinHTTP's handles.
+template <typename Handle, auto Free>
+class UniqueResource {
+public:
+    UniqueResource() = default;
+    explicit UniqueResource(Handle handle) : handle_(handle) {}
+    ~UniqueResource() { Reset(); }
+    UniqueResource(UniqueResource&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    UniqueResource& operator=(UniqueResource&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
+
+    Handle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    Handle Release() { return std::exchange(handle_, nullptr); }
+    void Reset(Handle handle = nullptr) {
+        if (handle_) Free(handle_);
+        handle_ = handle;
+    }
+
+private:
+    Handle handle_ = nullptr;
+};
+
 // A directory search of FindFirstFileExW, ended when it goes.
 class UniqueFind {
 public:

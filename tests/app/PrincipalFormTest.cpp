@@ -24,6 +24,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "tests/app/QtTestSupport.h"
+#include "tests/support/CounterCases.h"
 #include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
 
@@ -162,48 +163,17 @@ TEST(MainWindow, HasEveryElementWithItsCaptionInAFixedWindow) {
     }
 }
 
-struct ThousandsCase {
-    const char* name;
-    const char* separator;
-    // Expected text per value label, in the order of kRows.
-    std::array<const char*, 12> texts;
-};
-void PrintTo(const ThousandsCase& c, std::ostream* out) { *out << c.name; }
-
-class CounterDisplay : public ::testing::TestWithParam<ThousandsCase> {};
+class CounterDisplay : public ::testing::TestWithParam<test::ThousandsCase> {};
 
 TEST_P(CounterDisplay, EachCounterLandsInItsOwnLabelGroupedByTheUsersSeparator) {
     platform::ScopedLocale locale(platform::LocaleSettings{"%d/%m/%Y", "%H:%M:%S", GetParam().separator});
     Window w;
-    Contadores c;
-    // A different value for every counter, so a label wired to the wrong
-    // counter shows.
-    c.iLotesProcessados = 0;
-    c.iPedidosGerados = 1;
-    c.iConfirmacaoRecebida = 999;
-    c.iMDFeAutorizada = 1000;
-    c.iMDFeCancelada = 1234;
-    c.iMDFeEncerrada = 12345;
-    c.iConsultasMDFe = 123456;
-    c.iSolicitacaoInconsistente = 1234567;
-    c.iLotesErro = 2147483647;
-    c.iConfirmacaoErro = 7;
-    c.iMDFeErro = 70;
-    c.iConsultasMDFeErro = 700000;
-    w.ShowCounters(c);
+    w.ShowCounters(test::DistinctCounters());
     for (size_t i = 0; i < std::size(kRows); ++i)
         EXPECT_EQ(w.Text(kRows[i].valueLabel).toStdString(), GetParam().texts[i]) << kRows[i].valueLabel;
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, CounterDisplay,
-                         ::testing::Values(ThousandsCase{"point",
-                                                         ".",
-                                                         {"0", "1", "999", "1.000", "1.234", "12.345", "123.456",
-                                                          "1.234.567", "2.147.483.647", "7", "70", "700.000"}},
-                                           ThousandsCase{"comma",
-                                                         ",",
-                                                         {"0", "1", "999", "1,000", "1,234", "12,345", "123,456",
-                                                          "1,234,567", "2,147,483,647", "7", "70", "700,000"}}),
+INSTANTIATE_TEST_SUITE_P(Locales, CounterDisplay, ::testing::ValuesIn(test::kThousandsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindow, FileNameAndVersionLinesShowWhatTheEngineSends) {
