@@ -5,6 +5,9 @@
 #                           user firebird, no systemd) with the monitor's
 #                           SYSDBA password and exports VELMORA_FB_SERVER
 #   firebird_server_stop    stops it and unsets VELMORA_FB_SERVER
+#   firebird_server_fresh   stops whatever server runs, then starts one: a
+#                           server of the caller's own, never one left over
+#                           from before (the test run uses this)
 #   firebird_server_running true while port 3050 answers
 #
 # Starting is idempotent: a server that already runs is kept when it accepts
@@ -99,4 +102,14 @@ firebird_server_stop() {
     start-stop-daemon --stop --quiet --oknodo --retry 10 --exec /usr/sbin/fbguard >/dev/null 2>&1
     start-stop-daemon --stop --quiet --oknodo --retry 15 --exec /usr/sbin/firebird >/dev/null 2>&1
     _velmora_fb_wait down
+}
+
+# A server that was already running may be one the run cannot trust: started
+# before a package upgrade replaced the C library under it, an embedded
+# engine opening a database waits on such a server's lock files for good.
+# The tests always start their own.
+firebird_server_fresh() {
+    _velmora_fb_need_root firebird_server_fresh || return 1
+    firebird_server_stop || return 1
+    firebird_server_start
 }

@@ -15,13 +15,33 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# ccache, when the machine has it, makes a second run rebuild only what changed.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)"
 
+# Every test CTest knows has a time limit (tests/CMakeLists.txt gives each
+# one), so a hang fails by name in minutes; a test added without one is
+# refused here, before anything runs.
+require_time_limits() {
+    ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+import json, sys
+tests = json.load(sys.stdin)["tests"]
+unbounded = [t["name"] for t in tests
+             if not any(p["name"] == "TIMEOUT" and float(p["value"]) > 0 for p in t.get("properties", []))]
+for name in unbounded:
+    print("test.sh: no time limit: " + name, file=sys.stderr)
+sys.exit(1 if unbounded or not tests else 0)'
+}
+require_time_limits build
+
 # The client/server tests need a Firebird server on loopback with the
-# monitor's SYSDBA password.
+# monitor's SYSDBA password: one of this run's own. A server found running is
+# stopped first, since it may have been started before a library upgrade and
+# make every embedded test wait on it for good.
 source scripts/firebird-server.sh
-firebird_server_start
+firebird_server_fresh
 
 # The window tests need a display: an Xvfb of this run's own when there is
 # none, on the first free display number it finds. (The end-to-end tests start
@@ -44,8 +64,9 @@ ctest --test-dir build --output-on-failure -j2 | tee build/ctest.log
 # UndefinedBehaviorSanitizer. LeakSanitizer skips thread-local storage (its
 # tracer crashes on the slots a dlclose leaves behind) and tests/lsan.supp
 # names what the libraries we use keep until exit.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$(nproc)"
+require_time_limits build-asan
 ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:use_tls=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -54,10 +75,12 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # Each libFuzzer target for a short while (clang builds them; the stage is
 # skipped without it). The corpus is copied so that what a run finds stays
 # out of the repository; a crash leaves its input in the scratch folder,
-# named in the output.
+# named in the output. Each run is bounded (timeout ends it, with SIGKILL if
+# need be), so a target that hangs outside libFuzzer's own checks fails the
+# run instead of holding it.
 if command -v clang++ >/dev/null; then
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON >/dev/null
+        -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON "${launcher[@]}" >/dev/null
     cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
     fuzz_scratch=$(mktemp -d)
     for target in numero_lote recibo processamento evento situacao erro ini data_hora mascara; do
@@ -69,7 +92,7 @@ if command -v clang++ >/dev/null; then
         ASAN_OPTIONS=detect_leaks=1 \
         LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:use_tls=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=4096 \
+            timeout -k 10 120 "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=20 -timeout=10 -rss_limit_mb=4096 \
             -print_final_stats=1 -artifact_prefix="$fuzz_scratch/" "${dict[@]}" "$fuzz_scratch/$target" \
             >"$fuzz_scratch/$target.log" 2>&1 || {
             tail -n 60 "$fuzz_scratch/$target.log"

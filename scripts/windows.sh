@@ -138,21 +138,26 @@ if locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
     export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8
 fi
 
-wineboot -i >"$scratch/wineboot.log" 2>&1 || {
+# Every Wine run is bounded: timeout ends it (SIGKILL ten seconds after a
+# SIGTERM it ignores), so a program that hangs fails the run by name.
+timeout -k 10 300 wineboot -i >"$scratch/wineboot.log" 2>&1 || {
     cat "$scratch/wineboot.log" >&2
     echo "windows.sh: wineboot failed" >&2
     exit 1
 }
 # No window manager runs on this X server: Wine leaves its windows unmanaged,
 # or every window hidden by the window tests would wait two seconds for one.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-wineserver -w
+timeout -k 10 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+timeout -k 10 120 wineserver -w
 
 # Each test program in turn; a failing one ends the run here (pipefail), so
 # the closing line is only reached when every test passed.
 total=0
 for program in test_portable test_window test_program; do
-    wine "$build/tests/$program.exe" --gtest_color=no | tee "$scratch/$program.log"
+    timeout -k 10 900 wine "$build/tests/$program.exe" --gtest_color=no | tee "$scratch/$program.log" || {
+        echo "windows.sh: $program failed or passed its time limit" >&2
+        exit 1
+    }
     passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/$program.log" | tr -d '\r' | tail -n1)
     total=$((total + ${passed:-0}))
 done

@@ -22,6 +22,7 @@
 
 #include "platform/Processes.h"
 #include "tests/e2e/LeituraContadores.h"
+#include "tests/support/EndChild.h"
 
 extern char** environ;
 
@@ -185,17 +186,13 @@ Tela::Tela() {
     close(tubo[0]);
     if (erro != 0) throw std::runtime_error("cannot start Xvfb");
     if (lido.empty() || !std::isdigit(static_cast<unsigned char>(lido[0]))) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        EndChild(pid_);
         throw std::runtime_error("Xvfb did not come up");
     }
     nome_ = ":" + lido.substr(0, lido.find('\n'));
 }
 
-Tela::~Tela() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
+Tela::~Tela() { EndChild(pid_); }
 
 void GaranteTela() {
     // Never destroyed: Qt must not be torn down among the exit handlers,

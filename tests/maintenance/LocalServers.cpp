@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/EndChild.h"
+
 extern char** environ;
 
 namespace velmora::test {
@@ -205,15 +207,11 @@ HttpsTestServer::HttpsTestServer(const std::filesystem::path& folder, Certificad
         if (connected) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(pid_, SIGTERM);
-    Wait(pid_);
+    EndChild(pid_);
     throw std::runtime_error("openssl s_server did not start");
 }
 
-HttpsTestServer::~HttpsTestServer() {
-    kill(pid_, SIGTERM);
-    Wait(pid_);
-}
+HttpsTestServer::~HttpsTestServer() { EndChild(pid_); }
 
 std::string HttpsTestServer::Url() const { return "https://127.0.0.1:" + std::to_string(port_); }
 
