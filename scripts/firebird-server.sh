@@ -111,5 +111,21 @@ firebird_server_stop() {
 firebird_server_fresh() {
     _velmora_fb_need_root firebird_server_fresh || return 1
     firebird_server_stop || return 1
+    _velmora_fb_clear_lock_folder
     firebird_server_start
+}
+
+# The engines of one machine (the server and every embedded one) meet in
+# shared memory mapped from Firebird's lock folder. A process killed inside
+# the engine (a test past its time limit) can leave a mutex there locked, and
+# every later attach then waits on it. With the server stopped and no process
+# mapping those files, they are only leftovers, and Firebird makes them anew.
+_velmora_fb_clear_lock_folder() {
+    local folder=/tmp/firebird
+    [ -d "$folder" ] || return 0
+    if grep -qs -- "$folder/" /proc/[0-9]*/maps; then
+        echo "firebird-server: $folder is still in use; its files are kept" >&2
+        return 0
+    fi
+    find "$folder" -mindepth 1 -maxdepth 1 -type f -delete
 }
