@@ -168,5 +168,43 @@ for program in test_portable test_window test_program; do
     passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/$program.log" | tr -d '\r' | tail -n1)
     total=$((total + ${passed:-0}))
 done
+
+step "Package"
+# What a technician copies (scripts/package.sh): the stripped program must
+# still start, and say that the ERP's INI file is missing.
+zip=$(VELMORA_WINDOWS_BUILD_DIR="$build" bash scripts/package.sh)
+mkdir -p "$scratch/package"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$scratch/package"
+echo "$zip: $(stat -c %s "$scratch/package/velmoraMonitorMDFe.exe") bytes stripped, $(stat -c %s "$build/velmoraMonitorMDFe.exe") built"
+VELMORA_PROGRAM=$(winepath -w "$scratch/package/velmoraMonitorMDFe.exe") \
+    timeout -k 10 300 wine "$build/tests/test_program.exe" --gtest_color=no \
+    --gtest_filter='Program.WithoutTheErpIniFileItSaysSoAndEnds' | tee "$scratch/package.log" || {
+    echo "windows.sh: the packaged program did not start as it should" >&2
+    exit 1
+}
+total=$((total + 1))
+timeout -k 10 120 wineserver -k || true
+
+step "End-to-end tests under Wine"
+# The real program under Wine against the loopback Firebird server, driven by
+# the Linux test program test_wine (label "wine"), which makes a Wine prefix,
+# home and display of its own for each test. It needs the Linux build of the
+# tree (build/) and the server.
+bash scripts/install-deps.sh >/dev/null
+linux_build="${VELMORA_LINUX_BUILD_DIR:-build}"
+[ -f "$linux_build/CMakeCache.txt" ] ||
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake --build "$linux_build" -j"$(nproc)" --target test_wine transmissor
+# shellcheck source=scripts/firebird-server.sh
+source scripts/firebird-server.sh
+firebird_server_start
+env -u WINEPREFIX -u DISPLAY HOME="$scratch/home" VELMORA_WINDOWS_BUILD_DIR="$repo/$build" \
+    ctest --test-dir "$linux_build" -L wine --output-on-failure | tee "$scratch/wine-e2e.log"
+passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$scratch/wine-e2e.log")
+[ -n "$passed" ] || {
+    echo "windows.sh: the end-to-end tests under Wine failed" >&2
+    exit 1
+}
+total=$((total + passed))
 # One closing line, as scripts/test.sh has for the Linux suite.
 echo "windows: $total passed, 0 failed"

@@ -34,8 +34,10 @@ constexpr const char* kTitle = "velmora Monitor MDF-e";
 // takes seconds.
 constexpr auto kBound = std::chrono::seconds(90);
 
-// The program under test: built beside this test's folder.
+// The program under test: built beside this test's folder, or the one
+// VELMORA_PROGRAM names (the stripped program of the package).
 fs::path BuiltProgram() {
+    if (const wchar_t* other = ::_wgetenv(L"VELMORA_PROGRAM"); other && *other) return other;
     wchar_t own[MAX_PATH] = L"";
     ::GetModuleFileNameW(nullptr, own, MAX_PATH);
     return fs::path(own).parent_path().parent_path() / "velmoraMonitorMDFe.exe";
