@@ -13,6 +13,8 @@
 // written as \\, \t, \r and \n.
 #include <windows.h>
 
+#include "tests/e2e/wine/windows/Utf8.h"
+
 #include <tlhelp32.h>
 
 #include <map>
@@ -21,14 +23,7 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+using velmora::test::wine::Utf8;
 
 std::string Escaped(const std::wstring& text) {
     std::string out;
