@@ -80,6 +80,10 @@ Target ResolveDatabaseName(const std::string& name) {
 Owned<Firebird::IXpbBuilder> ConnectionBlock(Firebird::ThrowStatusWrapper* status, const ConnectionOptions& options) {
     Owned<Firebird::IXpbBuilder> dpb(
         Master()->getUtilInterface()->getXpbBuilder(status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    // Our texts are UTF-8, the database's name too: said so, the Windows
+    // client passes it on as it is, instead of reading it in the ANSI code
+    // page (a folder with accents would name another file on the server).
+    dpb->insertTag(status, isc_dpb_utf8_filename);
     if (!options.user.empty()) dpb->insertString(status, isc_dpb_user_name, options.user.c_str());
     if (!options.password.empty()) dpb->insertString(status, isc_dpb_password, options.password.c_str());
     return dpb;

@@ -67,4 +67,11 @@ bool backend::ProgramNameMatches(const std::string& path, const std::string& exe
     return !path.empty() && (EqualsIgnoreCase(FileNameOf(path), exeName) || EqualsIgnoreCase(path, exeName));
 }
 
+bool backend::RunsInSession(const std::vector<SessionProcess>& processes, const std::string& exeName,
+                            std::uint32_t session) {
+    for (const SessionProcess& process : processes)
+        if (process.session == session && ProgramNameMatches(process.exeFile, exeName)) return true;
+    return false;
+}
+
 }   // namespace velmora::platform

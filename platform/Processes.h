@@ -7,7 +7,9 @@
 
 namespace velmora::platform {
 
-// Looks at every process of the machine (under POSIX, /proc). A process
+// Looks at the processes of this user (under POSIX, those in /proc whose
+// real user id is ours) or, on Windows, of this session (a terminal server
+// runs one session per user, each with its own ERP and monitor). A process
 // matches when the file-name part of its executable path, or of its first
 // command-line argument, equals `exeName` ignoring case (an ERP under Wine
 // shows C:\velmora\velmoraEmpresa.exe there), or when the whole name does;

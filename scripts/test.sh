@@ -58,7 +58,9 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$(head -n1 "$display_file")"
 fi
 
-ctest --test-dir build --output-on-failure -j2 | tee build/ctest.log
+# The label "wine" is the Windows program's end-to-end tests: they run after
+# the Windows build, in scripts/windows.sh below.
+ctest --test-dir build --output-on-failure -j2 -LE wine | tee build/ctest.log
 
 # The whole suite once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer. LeakSanitizer skips thread-local storage (its
@@ -70,7 +72,7 @@ require_time_limits build-asan
 ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:use_tls=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 | tee build-asan/ctest.log
+    ctest --test-dir build-asan --output-on-failure -j2 -LE wine | tee build-asan/ctest.log
 
 # Each libFuzzer target for a short while (clang builds them; the stage is
 # skipped without it). The corpus is copied so that what a run finds stays
@@ -104,8 +106,9 @@ if command -v clang++ >/dev/null; then
     rm -rf "$fuzz_scratch"
 fi
 
-# The Windows program, built from the same tree by mingw-w64, and its tests
-# under Wine.
+# The Windows program, built from the same tree by mingw-w64, its tests
+# under Wine, its package, and its end-to-end tests against this run's
+# Firebird server.
 bash scripts/windows.sh | tee build/windows.log
 
 # One closing line for both runs of the suite and the Windows tests.

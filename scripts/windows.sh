@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows side of the tree with mingw-w64 and runs its tests under
 # Wine: installs the cross compiler, Wine and Xvfb, fetches pugixml's Debian
-# source, configures build-windows/ with cmake/mingw-w64-x86_64.cmake, builds
-# the program build-windows/velmoraMonitorMDFe.exe and its tests, and runs
-# build-windows/tests/test_portable.exe, test_window.exe and test_program.exe
-# (the real program) in a Wine prefix and on an X display of this run's own,
-# both thrown away at the end.
+# source, configures build-windows/ with cmake/mingw-w64-i686.cmake, builds
+# the 32-bit program build-windows/velmoraMonitorMDFe.exe and its tests, and
+# runs build-windows/tests/test_portable.exe, test_window.exe and
+# test_program.exe (the real program) in a Wine prefix and on an X display of
+# this run's own, both thrown away at the end.
 # VELMORA_WINDOWS_BUILD_DIR names another build folder than build-windows/.
 set -euo pipefail
 
@@ -21,15 +21,17 @@ build="${VELMORA_WINDOWS_BUILD_DIR:-build-windows}"
 step() { printf '\n== %s\n' "$*"; }
 
 step "Packages"
-# The cross compiler, an X server, and the Debian packages whose sources or
-# portable headers the Windows build takes; Wine with what it recommends (the
-# X libraries its windows are drawn with, its fonts, GnuTLS for HTTPS), as it
-# was checked to work here.
+# The cross compilers (i686 for the program; x86-64 only for the 64-bit
+# client library the width test puts beside it), an X server, and the Debian
+# packages whose sources or portable headers the Windows build takes; Wine
+# with what it recommends (the X libraries its windows are drawn with, its
+# fonts, GnuTLS for HTTPS), as it was checked to work here. A 32-bit program
+# runs only on Wine's 32-bit half, wine32 of the i386 architecture.
 packages=(
-    cmake g++-mingw-w64-x86-64-posix xvfb xauth dpkg-dev
+    cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix xvfb xauth dpkg-dev
     googletest firebird-dev libspdlog-dev libfmt-dev libpugixml-dev
 )
-wine_packages=(wine wine64)
+wine_packages=(wine wine64 wine32:i386)
 # missing <package>...: the names that are not installed.
 missing() {
     local p
@@ -42,6 +44,11 @@ mapfile -t missing_wine < <(missing "${wine_packages[@]}")
 export DEBIAN_FRONTEND=noninteractive
 # Another installation may hold the package lock for a while: wait for it.
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+# wine32:i386 needs the i386 architecture; once added, the package lists
+# must be read again before it can be found.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
 if [ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_wine[@]} -gt 0 ]; then
     apt_get update -qq
     [ ${#missing_packages[@]} -eq 0 ] || apt_get install -y -qq --no-install-recommends "${missing_packages[@]}"
@@ -92,9 +99,9 @@ echo "pugixml $pugixml_version in $pugixml_dir"
 step "Build"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_PUGIXML_SOURCE_DIR="$pugixml_dir" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target velmoraMonitorMDFe test_portable test_window test_program
+cmake --build "$build" -j"$(nproc)" --target velmoraMonitorMDFe test_portable test_window test_program standin probe
 
 step "Tests under Wine"
 # A Wine prefix and an X display of this run's own: nothing of another run,
@@ -161,5 +168,43 @@ for program in test_portable test_window test_program; do
     passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$scratch/$program.log" | tr -d '\r' | tail -n1)
     total=$((total + ${passed:-0}))
 done
+
+step "Package"
+# What a technician copies (scripts/package.sh): the stripped program must
+# still start, and say that the ERP's INI file is missing.
+zip=$(VELMORA_WINDOWS_BUILD_DIR="$build" bash scripts/package.sh)
+mkdir -p "$scratch/package"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$scratch/package"
+echo "$zip: $(stat -c %s "$scratch/package/velmoraMonitorMDFe.exe") bytes stripped, $(stat -c %s "$build/velmoraMonitorMDFe.exe") built"
+VELMORA_PROGRAM=$(winepath -w "$scratch/package/velmoraMonitorMDFe.exe") \
+    timeout -k 10 300 wine "$build/tests/test_program.exe" --gtest_color=no \
+    --gtest_filter='Program.WithoutTheErpIniFileItSaysSoAndEnds' | tee "$scratch/package.log" || {
+    echo "windows.sh: the packaged program did not start as it should" >&2
+    exit 1
+}
+total=$((total + 1))
+timeout -k 10 120 wineserver -k || true
+
+step "End-to-end tests under Wine"
+# The real program under Wine against the loopback Firebird server, driven by
+# the Linux test program test_wine (label "wine"), which makes a Wine prefix,
+# home and display of its own for each test. It needs the Linux build of the
+# tree (build/) and the server.
+bash scripts/install-deps.sh >/dev/null
+linux_build="${VELMORA_LINUX_BUILD_DIR:-build}"
+[ -f "$linux_build/CMakeCache.txt" ] ||
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake --build "$linux_build" -j"$(nproc)" --target test_wine transmissor
+# shellcheck source=scripts/firebird-server.sh
+source scripts/firebird-server.sh
+firebird_server_start
+env -u WINEPREFIX -u DISPLAY HOME="$scratch/home" VELMORA_WINDOWS_BUILD_DIR="$repo/$build" \
+    ctest --test-dir "$linux_build" -L wine --output-on-failure | tee "$scratch/wine-e2e.log"
+passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$scratch/wine-e2e.log")
+[ -n "$passed" ] || {
+    echo "windows.sh: the end-to-end tests under Wine failed" >&2
+    exit 1
+}
+total=$((total + passed))
 # One closing line, as scripts/test.sh has for the Linux suite.
 echo "windows: $total passed, 0 failed"

@@ -68,6 +68,22 @@ bool ProcessMatches(const std::string& procEntry, const std::string& exeName) {
     return false;
 }
 
+// The real user id of a process (the first number of its status file's
+// "Uid:" line): whose process it is, whichever identity it has taken on.
+// nullopt when it cannot be read (the process is gone).
+std::optional<uid_t> RealUserOf(const std::string& procEntry) {
+    const std::string status = ReadSmallFile(procEntry + "/status", 8192);
+    const size_t line = status.find("\nUid:");
+    if (line == std::string::npos) return std::nullopt;
+    const char* digits = status.c_str() + line + 5;
+    while (*digits == '\t' || *digits == ' ') ++digits;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long uid = std::strtoul(digits, &end, 10);
+    if (end == digits || errno != 0) return std::nullopt;
+    return static_cast<uid_t>(uid);
+}
+
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -167,10 +183,12 @@ int Spawn(const std::vector<std::string>& args, const std::string& folder) {
 bool IsProcessRunning(const std::string& exeName) {
     UniqueDir proc(opendir("/proc"));
     if (!proc) return false;
+    const uid_t own = getuid();
     while (const dirent* entry = readdir(proc.get())) {
         std::string_view name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
-        if (ProcessMatches("/proc/" + std::string(name), exeName)) return true;
+        const std::string procEntry = "/proc/" + std::string(name);
+        if (ProcessMatches(procEntry, exeName) && RealUserOf(procEntry) == own) return true;
     }
     return false;
 }

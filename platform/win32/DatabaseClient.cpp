@@ -2,18 +2,38 @@
 // puts it, and never from the current folder or PATH: the monitor is often
 // started with the server's share as its current folder, and anyone who can
 // write there could plant a library of that name.
+//
+// A workstation may carry a client the program cannot use: one of the other
+// width (a process loads only libraries of its own), or one from before
+// Firebird 3 (no fb_get_master_interface; gds32.dll is the name those used).
+// The message then says which file was found where and what is wrong with
+// it, which a technician can act on; the system's own reason for the first
+// case is only "not a valid Win32 application".
 #include "platform/DatabaseClient.h"
 
 #include "platform/win32/Wide.h"
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace velmora::platform {
 
 namespace {
 
+using win32::Narrow;
+using win32::UniqueHandle;
+
 constexpr const wchar_t* kLibrary = L"fbclient.dll";
+constexpr const wchar_t* kOldLibrary = L"gds32.dll";
+constexpr const char* kTooOld =
+    "cliente do Firebird anterior à versão 3: é preciso o cliente 3 ou mais novo, de 32 bits";
+constexpr bool kProgramIs64Bit = sizeof(void*) == 8;
+
+std::wstring WithSeparator(std::wstring folder) {
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
 
 // The folder of the machine's default Firebird instance, as its installer
 // records it ("C:\Program Files\Firebird\Firebird_3_0\"); "" when there is none.
@@ -26,30 +46,107 @@ std::wstring DefaultInstanceFolder() {
                            L"DefaultInstance",
                            RRF_RT_REG_SZ | (view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY : RRF_SUBKEY_WOW6432KEY),
                            nullptr, folder, &size) == ERROR_SUCCESS &&
-            folder[0] != L'\0') {
-            std::wstring path = folder;
-            if (path.back() != L'\\') path += L'\\';
-            return path;
-        }
+            folder[0] != L'\0')
+            return WithSeparator(folder);
     }
     return {};
 }
 
-// The program's folder first (an ERP that ships its own client beside its
-// programs), then the system folder (Firebird's installer can copy the client
-// there), then the default instance's folder; the library's own
-// dependencies are looked for beside it.
-HMODULE LoadClient(std::string& tried) {
-    HMODULE module =
-        ::LoadLibraryExW(kLibrary, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module) return module;
-    tried = "na pasta do programa e na pasta do sistema: " + win32::SystemMessage(::GetLastError());
-    if (const std::wstring folder = DefaultInstanceFolder(); !folder.empty()) {
-        const std::wstring path = folder + kLibrary;
-        module =
+std::wstring ProgramFolder() {
+    wchar_t own[MAX_PATH] = L"";
+    const DWORD length = ::GetModuleFileNameW(nullptr, own, MAX_PATH);
+    std::wstring path(own, length);
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// The system folder this process sees: a 32-bit program on 64-bit Windows
+// sees SysWOW64 where it asks for System32, and that is the folder a
+// technician has to look into.
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH] = L"";
+    if (!kProgramIs64Bit && ::GetSystemWow64DirectoryW(folder, MAX_PATH) > 0) return WithSeparator(folder);
+    ::GetSystemDirectoryW(folder, MAX_PATH);
+    return WithSeparator(folder);
+}
+
+// The program's folder first (the ERP's folder, where a 32-bit ERP keeps its
+// own client beside its programs), then the system folder (Firebird's
+// installer can copy the client there), then the default instance's folder.
+std::vector<std::wstring> Places() {
+    std::vector<std::wstring> places = {ProgramFolder(), SystemFolder()};
+    if (std::wstring instance = DefaultInstanceFolder(); !instance.empty()) places.push_back(instance);
+    return places;
+}
+
+bool IsFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The machine field of a PE file's header (IMAGE_FILE_MACHINE_*); 0 when the
+// file cannot be read or is no PE.
+WORD MachineOf(const std::wstring& path) {
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
+    unsigned char head[4096] = {};
+    DWORD got = 0;
+    if (!::ReadFile(file.Get(), head, sizeof head, &got, nullptr) || got < 0x40 || head[0] != 'M' || head[1] != 'Z')
+        return 0;
+    const DWORD pe = head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | static_cast<DWORD>(head[0x3F]) << 24;
+    if (pe > got - 6 || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 || head[pe + 3] != 0) return 0;
+    return static_cast<WORD>(head[pe + 4] | head[pe + 5] << 8);
+}
+
+// Why a client that exists could not be loaded.
+std::string LoadFailure(const std::wstring& path, DWORD error) {
+    if (error == ERROR_BAD_EXE_FORMAT) {
+        const WORD machine = MachineOf(path);
+        const bool is64Bit = machine == IMAGE_FILE_MACHINE_AMD64 || machine == 0xAA64;   // x64, ARM64
+        const bool is32Bit = machine == IMAGE_FILE_MACHINE_I386;
+        if (is64Bit && !kProgramIs64Bit) return "cliente do Firebird de 64 bits";
+        if (is32Bit && kProgramIs64Bit) return "cliente do Firebird de 32 bits";
+    }
+    return win32::SystemMessage(error);
+}
+
+// The master interface of the first usable client of the places, in their
+// order, keeping that library loaded; nullptr when none is, with what was
+// found wrong where, or that nothing was found, in `problems`.
+void* LoadMaster(std::vector<std::string>& problems) {
+    const std::vector<std::wstring> places = Places();
+    bool found = false;
+    for (const std::wstring& place : places) {
+        const std::wstring path = place + kLibrary;
+        if (!IsFile(path)) continue;
+        found = true;
+        // The library's own dependencies are looked for beside it and in the
+        // system folder only.
+        HMODULE module =
             ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (module) return module;
-        tried += "; em " + win32::Narrow(path) + ": " + win32::SystemMessage(::GetLastError());
+        if (!module) {
+            problems.push_back(Narrow(path) + ": " + LoadFailure(path, ::GetLastError()));
+            continue;
+        }
+        using Entry = void* (*)();
+        auto entry =
+            reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(module, "fb_get_master_interface")));
+        void* master = entry ? entry() : nullptr;
+        if (master) return master;   // kept loaded for the life of the process: its interfaces live in it
+        ::FreeLibrary(module);
+        problems.push_back(Narrow(path) + ": " + (entry ? std::string("não deu a sua interface mestre") : kTooOld));
+    }
+    if (found) return nullptr;
+    // No fbclient.dll anywhere: a Firebird before 2.5 named its client
+    // gds32.dll, and a workstation that has only that one needs a newer
+    // client.
+    for (const std::wstring& place : places)
+        if (const std::wstring old = place + kOldLibrary; IsFile(old))
+            problems.push_back("só há " + Narrow(old) + ": " + kTooOld);
+    if (problems.empty()) {
+        std::string where;
+        for (const std::wstring& place : places) where += (where.empty() ? "" : ", ") + Narrow(place);
+        problems.push_back("não está em " + where);
     }
     return nullptr;
 }
@@ -62,22 +159,12 @@ void* DatabaseClientMaster() {
     std::lock_guard<std::mutex> guard(lock);
     if (master) return master;
 
-    std::string tried;
-    // Kept loaded for the life of the process: the interfaces handed out
-    // live in it.
-    HMODULE module = LoadClient(tried);
-    if (!module) throw ClientLibraryMissing("Não foi possível carregar fbclient.dll (" + tried + ")");
-    using Entry = void* (*)();
-    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(module, "fb_get_master_interface")));
-    if (!entry) {
-        const std::string reason = win32::SystemMessage(::GetLastError());
-        ::FreeLibrary(module);
-        throw ClientLibraryMissing("fbclient.dll não tem fb_get_master_interface (" + reason +
-                                   "): é preciso o cliente do Firebird 3 ou mais novo");
-    }
-    master = entry();
-    if (!master) throw ClientLibraryMissing("fbclient.dll não deu a sua interface mestre");
-    return master;
+    std::vector<std::string> problems;
+    master = LoadMaster(problems);
+    if (master) return master;
+    std::string reasons;
+    for (const std::string& problem : problems) reasons += (reasons.empty() ? "" : "; ") + problem;
+    throw ClientLibraryMissing("Não foi possível carregar fbclient.dll (" + reasons + ")");
 }
 
 }   // namespace velmora::platform

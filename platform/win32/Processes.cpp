@@ -62,15 +62,25 @@ int RunThroughShell(const wchar_t* verb, const std::wstring& file, const std::ws
 }   // namespace
 
 // The process snapshot gives each process's program file name; the name
-// rule is the one every system shares.
+// rule and the session rule are the ones every system shares. The session
+// is asked only of the processes whose name matches.
 bool IsProcessRunning(const std::string& exeName) {
+    DWORD own = 0;
+    if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &own)) return false;
     UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return false;
+    std::vector<backend::SessionProcess> named;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more; more = ::Process32NextW(snapshot.Get(), &entry))
-        if (backend::ProgramNameMatches(win32::Narrow(entry.szExeFile), exeName)) return true;
-    return false;
+    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more; more = ::Process32NextW(snapshot.Get(), &entry)) {
+        std::string exeFile = win32::Narrow(entry.szExeFile);
+        if (!backend::ProgramNameMatches(exeFile, exeName)) continue;
+        DWORD session = 0;
+        named.push_back({std::move(exeFile), ::ProcessIdToSessionId(entry.th32ProcessID, &session)
+                                                 ? std::optional<std::uint32_t>(session)
+                                                 : std::nullopt});
+    }
+    return backend::RunsInSession(named, exeName, own);
 }
 
 int StartProgram(const std::string& program, const std::string& parameters, const std::string& workingFolder,

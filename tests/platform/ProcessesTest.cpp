@@ -99,6 +99,34 @@ TEST(IsProcessRunning, FindsAWindowsProgramByItsFirstArgument) {
     EXPECT_TRUE(IsProcessRunning("VELMORAWIN" + std::to_string(getpid()) + ".EXE"));
 }
 
+// A terminal server runs every user's ERP: only the monitor's own user's
+// programs count, whatever identity they take on. Tests run as root, which
+// can start a program as another user.
+TEST(IsProcessRunning, OnlyThisUsersProgramsCount) {
+    if (getuid() != 0) GTEST_SKIP() << "starting a program as another user needs root";
+    const std::string name = "velmoraUsuario" + std::to_string(getpid()) + ".exe";
+    const std::string path = "C:\\velmora\\" + name;
+    auto asUser = [&](uid_t user) {
+        return [&, user] {
+            if (setgid(65534) != 0 || setuid(user) != 0) _exit(1);
+            char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
+            execv("/bin/sleep", argv);
+        };
+    };
+    {
+        // Another user's, even when it takes on our effective id.
+        ChildProcess other([&] {
+            if (setgid(65534) != 0 || setresuid(65534, 0, 0) != 0) _exit(1);
+            char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
+            execv("/bin/sleep", argv);
+        });
+        ChildProcess nobody(asUser(65534));
+        EXPECT_FALSE(IsProcessRunning(name));
+    }
+    ChildProcess ours("/bin/sleep", {path, "30"});
+    EXPECT_TRUE(IsProcessRunning(name));
+}
+
 TEST(IsProcessRunning, FindsAShortNameByTheKernelName) {
     // The kernel keeps up to 15 bytes of a name; a process may set its own.
     const std::string name = "velmC" + std::to_string(getpid() % 100000);

@@ -15,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/Journal.h"
 #include "platform/Processes.h"
+#include "platform/backend/Processes.h"
 #include "processors/LeituraXml.h"
 #include "tests/windows/TempFolder.h"
 
@@ -126,6 +127,31 @@ TEST(Win32Services, IniFilesTheJournalAndProcesses) {
     EXPECT_FALSE(platform::IsProcessRunning("velmoraEmpresa.exe"));
     EXPECT_NE(platform::ProcessTag(), "");
     EXPECT_EQ(platform::StartProgram(dir.str() + "nao-existe.exe", "", ""), -1);
+}
+
+// On a terminal server the process list holds every session's ERP; Wine
+// has one session only, so the rule is fed the entries another session's
+// programs would give.
+TEST(Win32Services, TheExitCheckCountsOnlyTheErpOfTheMonitorsSession) {
+    using platform::backend::SessionProcess;
+    constexpr std::uint32_t own = 2;
+    const struct {
+        std::vector<SessionProcess> processes;
+        bool running;
+    } cases[] = {
+        {{{"velmoraEmpresa.exe", 2}}, true},
+        {{{"VELMORAEMPRESA.EXE", 2}}, true},
+        {{{"velmoraEmpresa.exe", 3}}, false},                             // another user's session
+        {{{"velmoraEmpresa.exe", 0}}, false},                             // a service's
+        {{{"velmoraEmpresa.exe", std::nullopt}}, false},                  // the system would not tell
+        {{{"velmoraEmpresa.exe", 3}, {"velmoraEmpresa.exe", 2}}, true},   // ours among the others
+        {{{"velmoraEmpresa4.exe", 2}, {"velmoraEmpresa.exe", 5}}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processes.size());
+        EXPECT_EQ(platform::backend::RunsInSession(c.processes, "velmoraEmpresa.exe", own), c.running);
+    }
 }
 
 TEST(Win32Documents, AResultIsReadThroughTheBackEnd) {

@@ -264,7 +264,9 @@ TEST(TrayIcon, RecordCarriesWindowCallbackIconAndTheStateInItsTip) {
     Script script;
     Window w(script);
     const NOTIFYICONDATAW& tray = w.TrayIconData();
-    // The full record of current Windows versions.
+    // The full record of current Windows versions, 956 bytes in a 32-bit
+    // program.
+    EXPECT_EQ(tray.cbSize, 956u);
     EXPECT_EQ(tray.cbSize, sizeof(NOTIFYICONDATAW));
     EXPECT_GE(tray.cbSize, offsetof(NOTIFYICONDATAW, hBalloonIcon) + sizeof(HICON));
     EXPECT_EQ(tray.hWnd, w.Handle());

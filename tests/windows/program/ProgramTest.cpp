@@ -1,7 +1,8 @@
 // The real velmoraMonitorMDFe.exe under Wine, started the way a user starts
-// it, in program folders of the tests' own: what it is (a 64-bit Windows
+// it, in program folders of the tests' own: what it is (a 32-bit Windows
 // program for the desktop), and its start-up when a second monitor starts,
-// when the ERP's INI file is missing and when there is no Firebird client.
+// when the ERP's INI file is missing and when there is no Firebird client or
+// one of the wrong kind.
 // The harness answers the program's message boxes as a user would, after
 // reading their caption and text.
 #include <chrono>
@@ -33,8 +34,10 @@ constexpr const char* kTitle = "velmora Monitor MDF-e";
 // takes seconds.
 constexpr auto kBound = std::chrono::seconds(90);
 
-// The program under test: built beside this test's folder.
+// The program under test: built beside this test's folder, or the one
+// VELMORA_PROGRAM names (the stripped program of the package).
 fs::path BuiltProgram() {
+    if (const wchar_t* other = ::_wgetenv(L"VELMORA_PROGRAM"); other && *other) return other;
     wchar_t own[MAX_PATH] = L"";
     ::GetModuleFileNameW(nullptr, own, MAX_PATH);
     return fs::path(own).parent_path().parent_path() / "velmoraMonitorMDFe.exe";
@@ -48,6 +51,11 @@ public:
         fs::copy_file(BuiltProgram(), folder_.path() / "velmoraMonitorMDFe.exe");
     }
     fs::path Program() const { return folder_.path() / "velmoraMonitorMDFe.exe"; }
+    // A file of the test build's fixtures, copied beside the program under
+    // another name.
+    void Install(const std::string& fixture, const std::string& as) const {
+        fs::copy_file(BuiltProgram().parent_path() / "tests" / "fixtures" / fixture, folder_.path() / as);
+    }
 
     // The ERP's two INI files: the local one beside the program naming the
     // server's, which names a database on this machine.
@@ -116,22 +124,24 @@ std::string ClassOf(HWND window) {
     return Narrow(name);
 }
 
+// Every window handed to an enumeration, collected in the vector behind
+// `data`. A named function: in a 32-bit program a window enumeration's
+// callback is a stdcall one, which a lambda cannot become.
+BOOL CALLBACK Collect(HWND window, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    return TRUE;
+}
+
 // The top-level windows of a process.
 std::vector<HWND> WindowsOf(DWORD process) {
-    struct Search {
-        DWORD process;
-        std::vector<HWND> found;
-    } search{process, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner == s->process) s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> all, found;
+    ::EnumWindows(Collect, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == process) found.push_back(window);
+    }
+    return found;
 }
 
 // A message box as the user sees it.
@@ -145,17 +155,14 @@ std::optional<Box> FindBox(DWORD process) {
     for (HWND window : WindowsOf(process)) {
         if (ClassOf(window) != "#32770" || !::IsWindowVisible(window)) continue;
         Box box{window, WindowText(window), "", nullptr};
-        ::EnumChildWindows(
-            window,
-            [](HWND child, LPARAM data) -> BOOL {
-                auto* b = reinterpret_cast<Box*>(data);
-                if (ClassOf(child) != "Static") return TRUE;
-                if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-                    b->icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
-                else if (std::string text = WindowText(child); !text.empty()) b->text += text;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&box));
+        std::vector<HWND> children;
+        ::EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&children));
+        for (HWND child : children) {
+            if (ClassOf(child) != "Static") continue;
+            if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                box.icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+            else if (std::string text = WindowText(child); !text.empty()) box.text += text;
+        }
         return box;
     }
     return std::nullopt;
@@ -201,9 +208,10 @@ std::string Journal() {
 
 void PressOk(const Box& box) { ::PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
-// What a workstation would start: a 64-bit program for the Windows desktop
-// (not a console program), which needs no DLL of the compiler's.
-TEST(Program, IsA64BitWindowsDesktopProgramWithoutCompilerDlls) {
+// What a workstation would start: a 32-bit program for the Windows desktop
+// (not a console program), which runs on 32- and 64-bit Windows, loads the
+// 32-bit Firebird client of a 32-bit ERP, and needs no DLL of the compiler's.
+TEST(Program, IsA32BitWindowsDesktopProgramWithoutCompilerDlls) {
     std::ifstream in(BuiltProgram(), std::ios::binary);
     ASSERT_TRUE(in) << BuiltProgram().string();
     std::string image((std::istreambuf_iterator<char>(in)), {});
@@ -215,11 +223,33 @@ TEST(Program, IsA64BitWindowsDesktopProgramWithoutCompilerDlls) {
     };
     const size_t pe = u16(0x3C) | u16(0x3E) << 16;
     ASSERT_EQ(image.substr(pe, 4), std::string("PE\0\0", 4));
-    EXPECT_EQ(u16(pe + 4), 0x8664u);    // x86-64
-    EXPECT_EQ(u16(pe + 24), 0x20Bu);    // PE32+
+    EXPECT_EQ(u16(pe + 4), 0x14Cu);     // i386
+    EXPECT_EQ(u16(pe + 24), 0x10Bu);    // PE32
     EXPECT_EQ(u16(pe + 24 + 68), 2u);   // IMAGE_SUBSYSTEM_WINDOWS_GUI
-    for (const char* dll : {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"})
-        EXPECT_EQ(image.find(dll), std::string::npos) << dll;
+
+    // The libraries it imports, from the import directory (data directory 1
+    // of the PE32 optional header), each an RVA mapped through the section
+    // table. (The static runtime names libgcc_s_dw2-1.dll as a text, to look
+    // for it at run time, so the name alone proves nothing.)
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t sections = pe + 24 + u16(pe + 20);
+    const auto offsetOf = [&](size_t rva) -> size_t {
+        for (size_t i = 0; i < u16(pe + 6); ++i) {
+            const size_t section = sections + 40 * i;
+            const size_t start = u32(section + 12), size = u32(section + 16);
+            if (rva >= start && rva < start + size) return rva - start + u32(section + 20);
+        }
+        return 0;
+    };
+    std::vector<std::string> imports;
+    for (size_t entry = offsetOf(u32(pe + 24 + 104)); entry && u32(entry + 12) != 0; entry += 20)
+        imports.push_back(image.c_str() + offsetOf(u32(entry + 12)));
+    EXPECT_FALSE(imports.empty());
+    for (std::string dll : imports) {
+        for (char& c : dll) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_FALSE(dll.starts_with("libstdc++") || dll.starts_with("libgcc") || dll.starts_with("libwinpthread"))
+            << dll;
+    }
 }
 
 TEST(Program, WithoutTheErpIniFileItSaysSoAndEnds) {
@@ -296,6 +326,45 @@ TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeaves
     EXPECT_EQ(::FindWindowW(L"TApplication", Widen(kTitle).c_str()), nullptr);
     EXPECT_EQ(TrayIconsShownByWine(), 0);
     EXPECT_NE(Journal().find("EDatabaseError: Não foi possível carregar fbclient.dll"), std::string::npos);
+}
+
+// A Firebird client the 32-bit program cannot use, found in its folder (where
+// a 32-bit ERP keeps its own): the connection message says what is wrong with
+// which file, so that a technician knows what to install. Real files of the
+// wrong kind: a 64-bit PE, and a 32-bit library without
+// fb_get_master_interface as the clients before Firebird 3 are.
+TEST(Program, AFirebirdClientOfTheWrongKindIsNamedInTheConnectionMessage) {
+    const std::string tooOld =
+        "cliente do Firebird anterior à versão 3: é preciso o cliente 3 ou mais novo, de 32 bits";
+    const struct {
+        const char* fixture;
+        const char* installedAs;
+        std::string problem;   // after the file's path
+    } cases[] = {
+        {"client-64.dll", "fbclient.dll", ": cliente do Firebird de 64 bits)"},
+        {"old-client.dll", "fbclient.dll", ": " + tooOld + ")"},
+        {"old-client.dll", "gds32.dll", ": " + tooOld + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " as " + c.installedAs);
+        ProgramFolder folder;
+        folder.WriteErpIniFiles();
+        folder.Install(c.fixture, c.installedAs);
+        Started program(folder.Program());
+        const auto box = WaitForBox(program);
+        ASSERT_TRUE(box) << "no message box";
+        EXPECT_EQ(box->caption, "Aviso do Sistema");
+        EXPECT_EQ(box->text.rfind("O Sistema não conseguiu conectar com a base de dados.\r"
+                                  "EDatabaseError: Não foi possível carregar fbclient.dll (",
+                                  0),
+                  0u)
+            << box->text;
+        // Where it was found: the program's folder, by its own name.
+        const std::string where = folder.Program().parent_path().filename().string() + "\\" + c.installedAs;
+        EXPECT_NE(box->text.find(where + c.problem), std::string::npos) << box->text;
+        PressOk(*box);
+        EXPECT_TRUE(program.WaitForEnd().has_value());
+    }
 }
 
 }   // namespace

@@ -1,0 +1,217 @@
+// The Windows program as a workstation runs it: the real 32-bit
+// velmoraMonitorMDFe.exe under Wine, with the 32-bit Firebird 4 client beside
+// it, against the loopback Firebird server; the exchange tree on a Wine drive,
+// the ERP, printing tool and updater stand-ins Windows programs. After each
+// run the files and database rows are held against the transmitter
+// stand-in's plan, as for the Linux program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "app/CounterRows.h"
+
+#include "tests/e2e/wine/WineStation.h"
+#include "tests/maintenance/LocalServers.h"
+#include "tests/support/TcpRelay.h"
+#include "tests/tools/Conferencia.h"
+
+namespace velmora::test::wine {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tx = transmissor;
+namespace cf = conferencia;
+using namespace std::chrono_literals;
+
+constexpr const char* kTitle = "velmora Monitor MDF-e";
+
+class WineE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (FirebirdServer().empty()) GTEST_SKIP() << "VELMORA_FB_SERVER is not set (scripts/firebird-server.sh)";
+        if (WindowsBuild().empty()) GTEST_SKIP() << WhyNoWindowsBuild();
+    }
+
+    // Start-up done: the main window is on screen.
+    static void StartAndWait(WineStation& w) {
+        w.StartMonitor();
+        ASSERT_TRUE(w.WaitFor([&] { return w.MainWindow() || !w.MonitorRunning(); }, 120s))
+            << w.MonitorOutput() << w.Journal();
+        ASSERT_TRUE(w.MonitorRunning()) << w.MonitorOutput() << w.Journal();
+    }
+
+    static bool Done(const tx::Plano& plan, const std::string& companyFolder) {
+        for (const auto& f : plan.arquivos) {
+            if (f.destino != tx::Destino::Ok && f.destino != tx::Destino::Erro) continue;
+            const char* folder = f.destino == tx::Destino::Ok ? "Retorno/OK/" : "Erro/";
+            if (!fs::exists(companyFolder + folder + f.nome) || fs::exists(companyFolder + "Retorno/" + f.nome))
+                return false;
+        }
+        return true;
+    }
+};
+
+// "<host>:<path>", with accents in the exchange root and in the database's
+// folder, as the ERP writes them (Windows-1252): the first cycle makes the
+// company's tree under the root read from the database, the window shows
+// with its version line and tray icon and no box; the monitor keeps running
+// with the ERP of its session, and ends at the tick after the ERP ends.
+TEST_F(WineE2e, StartUpReachesTheFirstCycleAndTheMonitorFollowsTheErpOut) {
+    WineStation w({.server = FirebirdServer(), .root = "Trocas São João", .databaseFolderAlias = "Base de Dados Ação"});
+    const std::string cnpj = "12345678000195";
+    w.Database().AddCompany(cnpj);
+    w.StartErp();
+    StartAndWait(w);
+    if (HasFatalFailure()) return;
+
+    int trayIcons = 0;
+    w.Windows(&trayIcons);
+    EXPECT_EQ(trayIcons, 1);
+    const auto window = w.MainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title, kTitle);
+    const Control* version = window->ControlById(101);
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->text.starts_with("Versão: ")) << version->text;
+    for (const char* folder : {"Retorno/OK", "Erro", "Enviado/Autorizados"})
+        EXPECT_TRUE(fs::is_directory(w.CompanyFolder(cnpj) + folder)) << folder;
+    EXPECT_NE(w.Journal().find("pasta raiz de troca: X:\\Trocas São João\\"), std::string::npos) << w.Journal();
+    const std::string database = w.Database().Path();
+    EXPECT_NE(w.Journal().find("banco " + FirebirdServer() + ":"), std::string::npos) << w.Journal();
+
+    // Ticks go by while the ERP runs.
+    w.WaitFor([] { return false; }, 12s);
+    EXPECT_TRUE(w.MonitorRunning()) << w.Journal();
+    EXPECT_TRUE(w.Boxes().empty()) << w.Boxes().front().text;
+
+    w.EndErp();
+    EXPECT_TRUE(w.WaitFor([&] { return !w.MonitorRunning(); }, 30s));
+    EXPECT_EQ(w.MonitorStatus(), 0);
+    EXPECT_TRUE(w.Boxes().empty());
+    EXPECT_NE(w.Journal().find("fim: nenhum programa do ERP em execução"), std::string::npos) << w.Journal();
+    int after = -1;
+    w.Windows(&after);
+    EXPECT_EQ(after, 0);
+}
+
+// "<host>/<port>:<path>" (the port of a relay in front of the server), the
+// root with accents: a day of results for two companies, written by the
+// transmitter while the monitor runs, ends with every file and row as
+// planned, the counters on the window, each file sent to "Erro" asked about
+// once, and each authorisation printed once, the printing tool started
+// hidden in its folder with the fixed parameter text.
+TEST_F(WineE2e, ADayOfResultsForTwoCompanies) {
+    TcpRelay relay;
+    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port()), .root = "Trocas São João"});
+    const std::vector<std::string> cnpjs = {"12345678000195", "98765432000110"};
+    std::vector<tx::Plano> plans;
+    Contadores total;
+    int questions = 0;
+    for (size_t i = 0; i < cnpjs.size(); ++i) {
+        tx::Empresa company = cf::CriaEmpresa(w.Database(), cnpjs[i], "dia", 1 + 100 * static_cast<int>(i));
+        plans.push_back(tx::MontaPlano("dia", company, cf::MesAtual()));
+        for (size_t r = 0; r < std::size(app::kCounterRows); ++r)
+            total.*app::kCounterRows[r].value += plans[i].Total().*app::kCounterRows[r].value;
+        questions += plans[i].Perguntas();
+    }
+    w.StartErp();
+    StartAndWait(w);
+    if (HasFatalFailure()) return;
+
+    for (const std::string& cnpj : cnpjs) {
+        const e2e::Saida s = w.Transmit(cnpj, "dia");
+        ASSERT_EQ(s.status, 0) << s.texto;
+    }
+    auto allDone = [&] {
+        for (size_t i = 0; i < cnpjs.size(); ++i)
+            if (!Done(plans[i], w.CompanyFolder(cnpjs[i]))) return false;
+        return static_cast<int>(w.Boxes().size()) >= questions;
+    };
+    ASSERT_TRUE(w.WaitFor(allDone, 300s)) << w.Journal();
+    // One more tick: what stays in the return folder stays, and asks nothing.
+    w.WaitFor([] { return false; }, 7s);
+    ASSERT_TRUE(w.MonitorRunning()) << w.MonitorOutput();
+
+    for (size_t i = 0; i < cnpjs.size(); ++i) {
+        SCOPED_TRACE(cnpjs[i]);
+        cf::ConfereArquivos(plans[i], w.CompanyFolder(cnpjs[i]));
+        cf::ConfereRegistros(plans[i], w.Database());
+    }
+    EXPECT_EQ(static_cast<int>(w.Boxes().size()), questions);
+    for (const Box& box : w.Boxes()) {
+        EXPECT_EQ(box.caption, kTitle);
+        EXPECT_TRUE(box.question) << box.text;
+    }
+    const auto counters = w.Counters();
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(*counters, total) << cf::Contagem(*counters) << " / " << cf::Contagem(total);
+
+    std::multiset<WineStation::Start> expected, printed;
+    for (size_t i = 0; i < cnpjs.size(); ++i)
+        for (const std::string& key : plans[i].impressoes)
+            expected.insert({"c:\\unimake\\unidanfe", "0",
+                             "ARQUIVO=\"X:\\Trocas São João\\" + cnpjs[i] + "\\Enviado\\Autorizados\\" +
+                                 cf::MesAtual() + "\\MDFe" + key + "-procMDFe.xml\" COPIAS=1 SAIDAERROS=A " +
+                                 "CONFIGURACAO=\"" + cnpjs[i] + "\""});
+    for (const auto& start : w.Prints()) printed.insert(start);
+    EXPECT_EQ(printed.size(), expected.size());
+    EXPECT_TRUE(printed == expected) << (w.Prints().empty()
+                                             ? std::string("no print")
+                                             : w.Prints().front().folder + " | " + w.Prints().front().show + " | " +
+                                                   w.Prints().front().parameters);
+}
+
+// The updater missing from the update folder: it is downloaded from the
+// address given for tests (a server of the test's own), and the newer copy
+// in the update folder hands over to it, with the folders it needs.
+TEST_F(WineE2e, TheUpdateCheckDownloadsTheUpdaterAndHandsOverToIt) {
+    std::ifstream in(WindowsBuild() + "/tests/wine/standin.exe", std::ios::binary);
+    const std::string updater((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HttpTestServer server([&](const std::string& request) {
+        if (request.find(" /update/Atualizacao/velmora%20Empresa/velmoraAtualizador.exe ") == std::string::npos)
+            return HttpAnswer{404, "", {}};
+        return HttpAnswer{200, updater, {}};
+    });
+    WineStation w({.server = FirebirdServer(), .updateUrl = server.Url()});
+    w.PrepareUpdate(false, false);
+    w.StartErp();
+    w.StartMonitor();
+    ASSERT_TRUE(w.WaitFor([&] { return !w.MonitorRunning(); }, 120s)) << w.Journal();
+    EXPECT_EQ(w.MonitorStatus(), 0);
+    EXPECT_TRUE(w.Boxes().empty());
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    std::string record;
+    for (int i = 0; i < 100 && record.empty(); ++i, std::this_thread::sleep_for(100ms)) record = w.UpdaterRecord();
+    EXPECT_EQ(record,
+              "pasta=" + std::string(WineStation::kProgramFolder) +
+                  "\njanela=1\nparametros=@F1 @MX:\\Update @EC:\\Sistema§Velmora @AvelmoraMonitorMDFe.exe\n---\n");
+    EXPECT_TRUE(fs::is_regular_file(w.ServerFolder() + "Update/velmoraAtualizador.exe"));
+    EXPECT_FALSE(fs::exists(w.ServerFolder() + "Update/oldvelmoraAtualizador.exe"));
+}
+
+// The server goes away under a running monitor: the same message and end as
+// the Linux program's, and the journal says why.
+TEST_F(WineE2e, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
+    TcpRelay relay;
+    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port())});
+    w.Database().AddCompany("12345678000195");
+    w.StartErp();
+    StartAndWait(w);
+    if (HasFatalFailure()) return;
+
+    relay.Cut();
+    ASSERT_TRUE(w.WaitFor([&] { return !w.MonitorRunning(); }, 60s)) << w.Journal();
+    EXPECT_EQ(w.MonitorStatus(), 0);
+    ASSERT_EQ(w.Boxes().size(), 1u);
+    EXPECT_EQ(w.Boxes()[0].caption, "Aviso do Sistema");
+    EXPECT_FALSE(w.Boxes()[0].question);
+    EXPECT_TRUE(w.Boxes()[0].text.starts_with("O sistema será finalizado. Erro: ")) << w.Boxes()[0].text;
+    EXPECT_NE(w.Journal().find("fim: O sistema será finalizado. Erro: "), std::string::npos) << w.Journal();
+}
+
+}   // namespace
+}   // namespace velmora::test::wine
