@@ -13,7 +13,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+# Everything, the Windows side's packages included, before the Firebird
+# server starts (scripts/install-deps.sh says why).
+bash scripts/install-deps.sh --windows
 
 # ccache, when the machine has it, makes a second run rebuild only what changed.
 launcher=()

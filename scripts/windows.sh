@@ -21,39 +21,12 @@ build="${VELMORA_WINDOWS_BUILD_DIR:-build-windows}"
 step() { printf '\n== %s\n' "$*"; }
 
 step "Packages"
-# The cross compilers (i686 for the program; x86-64 only for the 64-bit
-# client library the width test puts beside it), an X server, and the Debian
-# packages whose sources or portable headers the Windows build takes; Wine
-# with what it recommends (the X libraries its windows are drawn with, its
-# fonts, GnuTLS for HTTPS), as it was checked to work here. A 32-bit program
-# runs only on Wine's 32-bit half, wine32 of the i386 architecture.
-packages=(
-    cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix xvfb xauth dpkg-dev
-    googletest firebird-dev libspdlog-dev libfmt-dev libpugixml-dev
-)
-wine_packages=(wine wine64 wine32:i386)
-# missing <package>...: the names that are not installed.
-missing() {
-    local p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
-    done
-}
-mapfile -t missing_packages < <(missing "${packages[@]}")
-mapfile -t missing_wine < <(missing "${wine_packages[@]}")
+# The cross compilers, Wine with its 32-bit half, an X server and the sources
+# the Windows build takes: one list, in scripts/install-deps.sh.
+bash scripts/install-deps.sh --windows
 export DEBIAN_FRONTEND=noninteractive
 # Another installation may hold the package lock for a while: wait for it.
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
-# wine32:i386 needs the i386 architecture; once added, the package lists
-# must be read again before it can be found.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-fi
-if [ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_wine[@]} -gt 0 ]; then
-    apt_get update -qq
-    [ ${#missing_packages[@]} -eq 0 ] || apt_get install -y -qq --no-install-recommends "${missing_packages[@]}"
-    [ ${#missing_wine[@]} -eq 0 ] || apt_get install -y -qq "${missing_wine[@]}"
-fi
 
 step "pugixml's source"
 # The Windows build compiles pugixml itself, from the Debian source of the
@@ -190,7 +163,6 @@ step "End-to-end tests under Wine"
 # the Linux test program test_wine (label "wine"), which makes a Wine prefix,
 # home and display of its own for each test. It needs the Linux build of the
 # tree (build/) and the server.
-bash scripts/install-deps.sh >/dev/null
 linux_build="${VELMORA_LINUX_BUILD_DIR:-build}"
 [ -f "$linux_build/CMakeCache.txt" ] ||
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
