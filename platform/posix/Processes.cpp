@@ -89,10 +89,14 @@ std::string FindProgram(const std::string& name) {
     }
 }
 
+// The program lies in a folder of the share (the updater in "Update"): a
+// FIFO swapped in after FindProgram looked is not waited for.
 bool IsWindowsExecutable(const std::string& nativePath) {
-    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
     char magic[2] = {};
-    return fd && read(fd.Get(), magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    return fd && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && read(fd.Get(), magic, 2) == 2 && magic[0] == 'M' &&
+           magic[1] == 'Z';
 }
 
 bool ReadExactly(int fd, void* data, size_t size) {
