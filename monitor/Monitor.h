@@ -85,6 +85,8 @@ private:
     Contadores& Counters() override { return counters_; }
     void Wait(std::chrono::milliseconds duration) override;
     void ReportLeft(const std::string& notice) override;
+    std::chrono::steady_clock::time_point Now() override { return ui_.Now(); }
+    RetrySchedule& Retries() override { return leftFiles_; }
     void ShowStatus(const std::string& line) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
@@ -129,6 +131,7 @@ private:
     int retries_ = 0;                         // ticks that tried again since the stop
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
+    RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.

@@ -130,8 +130,8 @@ void CompanyPass::WaitToSettle(const std::string& name) {
 
 int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
     if (!IsCompanyKey(key, cnpj_)) {
-        platform::journal::Write("chave " + key + " não é da empresa " + cnpj_ + " (pasta " + returnFolder_ +
-                                 "): nenhum registro é alterado");
+        platform::journal::Write("chave " + platform::Excerpt(key) + " não é da empresa " + cnpj_ + " (pasta " +
+                                 returnFolder_ + "): nenhum registro é alterado");
         return 0;
     }
     qryPesquisa_->Close();
@@ -171,9 +171,18 @@ namespace {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// What the state line says of a file left on an error of its own.
+std::string LeftNotice(const std::string& name, const std::string& reason) {
+    return "Deixado em Retorno: " + name + " (" + FirstLine(reason) + ")";
+}
+
 }   // namespace
 
 void LogFile(CompanyPass& pass, const char* processor, const std::string& name, const Outcome& r) {
+    // What the file carried is quoted, never copied whole: a value of
+    // megabytes would otherwise travel into the journal and the window. The
+    // reason quotes it already.
+    using platform::Excerpt;
     std::string line = "arquivo " + pass.Cnpj() + " " + name + " (" + processor + "): ";
     switch (r.fate) {
     case Fate::Applied: line += "aceito, movido para Retorno\\OK"; break;
@@ -183,18 +192,18 @@ void LogFile(CompanyPass& pass, const char* processor, const std::string& name, 
     case Fate::NotMDFe: line += "não é do MDF-e, deixado em Retorno"; break;
     }
     if (r.id != 0) line += "; id_mdf " + std::to_string(r.id);
-    if (!r.status.empty()) line += "; cStat " + r.status;
-    if (!r.protocol.empty()) line += "; nProt " + r.protocol;
+    if (!r.status.empty()) line += "; cStat " + Excerpt(r.status);
+    if (!r.protocol.empty()) line += "; nProt " + Excerpt(r.protocol);
     // A file left in the return folder is met at every pass until it can be
     // handled: the journal tells of it once.
     if (r.fate == Fate::Left) platform::journal::WriteOnce(line);
     else platform::journal::Write(line);
-    if (r.fate == Fate::Left && r.failed)
-        pass.Services().ReportLeft("Deixado em Retorno: " + name + " (" + FirstLine(r.reason) + ")");
+    if (r.fate == Fate::Left && r.failed) pass.Services().ReportLeft(LeftNotice(name, r.reason));
 }
 
 void Walk(CompanyPass& pass, const Processor& processor) {
     PassServices& services = pass.Services();
+    RetrySchedule& retries = services.Retries();
     const std::string& folder = pass.ReturnFolder();
     services.Pump();
     FileList& files = pass.Files();
@@ -203,7 +212,17 @@ void Walk(CompanyPass& pass, const Processor& processor) {
         services.Pump();
         // Gone between the listing and its turn (taken by hand, or by another
         // workstation's monitor): nothing to do with it.
-        if (!platform::PlainFileExists(folder + name)) continue;
+        const auto stamp = platform::StampOf(folder + name);
+        if (!stamp) {
+            retries.Forget(pass.Cnpj(), name);
+            continue;
+        }
+        // Left on a defect of its own not long ago, and unchanged since: it
+        // is not read again yet, and the state line still names it.
+        if (auto notice = retries.Waiting(pass.Cnpj(), name, stamp, services.Now())) {
+            services.ReportLeft(*notice);
+            continue;
+        }
         Outcome outcome;
         try {
             outcome = processor.handleFile(pass, name);
@@ -211,7 +230,8 @@ void Walk(CompanyPass& pass, const Processor& processor) {
             // Another workstation or an ERP user holds the record: nothing of
             // the failed statement was kept and the file did not move, so it
             // waits for a later pass.
-            outcome.reason = "registro em uso por outra conexão: " + FirstLine(e.Message());
+            outcome.reason = "registro em uso por outra conexão: " +
+                             platform::Excerpt(FirstLine(e.Message()), platform::kMessageExcerptCharacters);
         } catch (const db::ConnectionLost&) {
             throw;   // the session's: the tick deals with it
         } catch (const SilentAbort&) {
@@ -220,9 +240,12 @@ void Walk(CompanyPass& pass, const Processor& processor) {
             // This file's own fault: it stays where it is and is tried again
             // at later passes (a writer may still complete it), while every
             // other file, processor and company goes on.
-            outcome.reason = e.Message();
+            outcome.reason = platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters);
             outcome.failed = true;
         }
+        if (outcome.fate == Fate::Left && outcome.failed)
+            retries.Left(pass.Cnpj(), name, stamp, LeftNotice(name, outcome.reason), services.Now());
+        else retries.Forget(pass.Cnpj(), name);
         if (outcome.fate == Fate::NotMDFe) continue;
         services.MostraArquivo("");
         LogFile(pass, processor.name, name, outcome);

@@ -136,7 +136,7 @@ struct Outcome {
     int32_t id = 0;         // the MDF-e record, 0 when none was looked up or found
     std::string status;     // the status the file carries (cStat)
     std::string protocol;   // nProt
-    std::string reason;     // why a file was left in the return folder
+    std::string reason;     // why a file was left in the return folder (values in it quoted with Excerpt)
     bool failed = false;    // left on an error of its own (not merely busy or unfinished)
 
     // What the file carried, for the journal.

@@ -71,7 +71,7 @@ Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
         } else {
             // An event this monitor does not record: the file stays in the
             // return folder for whoever does, and the walk steps past it.
-            r.reason = "evento " + tpEvento + " não é registrado pelo monitor";
+            r.reason = "evento " + platform::Excerpt(tpEvento) + " não é registrado pelo monitor";
         }
         if (contador)
             r = evento.cStat == "135" ? TratamentoAceite(p, nome, contador)

@@ -74,7 +74,7 @@ Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
     // given (by mistake or on purpose) must not write that record.
     const std::string chMDFe = Texto(raiz.child("protMDFe").child("infProt"), "chMDFe");
     if (!chMDFe.empty() && chMDFe != chave) {
-        platform::journal::Write("arquivo " + nome + " traz a chave " + chMDFe +
+        platform::journal::Write("arquivo " + nome + " traz a chave " + platform::Excerpt(chMDFe) +
                                  ", não a do nome: nenhum registro é alterado");
         return TratamentoErro(p, nome, &Contadores::iMDFeErro);
     }

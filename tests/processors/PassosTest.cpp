@@ -54,9 +54,13 @@ TEST(SqlValues, UnquotedValuesMustBePlainWholeNumbers) {
     EXPECT_EQ(NumberOrNull("001"), "001");
     EXPECT_EQ(NumberOrNull("-5"), "-5");
     EXPECT_EQ(NumberAsRead(""), "");
-    for (std::string payload : {"1 where 1=1 --", "1;drop table x", "1.5", "-", " 1", "1e3", "0x10", "１"}) {
-        EXPECT_THROW(NumberOrNull(payload), Error) << payload;
-        EXPECT_THROW(NumberAsRead(payload), Error) << payload;
+    EXPECT_EQ(NumberOrNull("999999999999999999"), "999999999999999999");   // the widest exact number
+    const std::vector<std::string> payloads = {
+        "1 where 1=1 --",       "1;drop table x",          "1.5", "-", " 1", "1e3", "0x10", "１", "1000000000000000000",
+        "-1000000000000000000", std::string(1u << 20, '9')};
+    for (const std::string& payload : payloads) {
+        EXPECT_THROW(NumberOrNull(payload), Error) << platform::Excerpt(payload);
+        EXPECT_THROW(NumberAsRead(payload), Error) << platform::Excerpt(payload);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/Journal.h"
 #include "processors/Pastas.h"
 #include "tests/robustness/Tabelas.h"
 #include "tests/support/Engine.h"
@@ -253,6 +254,59 @@ TEST_F(BadInput, FiftyMegabyteDocumentsAreNeverReadAndStayWhereTheyAre) {
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeSituacao(key)), "Retorno");
     EXPECT_TRUE(outcome.changed.empty());
     EXPECT_EQ(m->counters(), Contadores{});
+}
+
+// A value of 15 MB where a protocol number belongs (the file itself is a
+// result's size): it is quoted, never copied, into the error, the journal and
+// the state line; the file stays, and is read again after a growing interval
+// rather than at every tick, at once when it changes.
+TEST_F(BadInput, AValueOfMegabytesIsQuotedShortAndItsFileIsNotReadAtEveryTick) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    tx::Processamento p;
+    p.chMDFe = key;
+    std::string document = tx::RetornoProcessamento(p);
+    const std::string nProt = "<nProt>" + p.nProt + "</nProt>";
+    document.replace(document.find(nProt), nProt.size(), "<nProt>" + std::string(15u << 20, '9') + "</nProt>");
+    const std::string name = Drop(kCnpj, "419000000000001-pro-rec.xml", document);
+    auto timesRead = [&] { return std::count(ui.fileNames.begin(), ui.fileNames.end(), name); };
+
+    Outcome outcome = Pass();
+    EXPECT_TRUE(outcome.left);
+    EXPECT_TRUE(outcome.changed.empty());
+    EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
+    EXPECT_LT(m->StopLine().size(), 600u);
+    EXPECT_NE(m->StopLine().find(std::string(100, '9') + "… (15728640 bytes)"), std::string::npos)
+        << m->StopLine().substr(0, 600);
+    EXPECT_EQ(timesRead(), 1);
+
+    // Tried again 5 s after, then 10 s after that, 20 s..., never at every
+    // tick; meanwhile the state line keeps naming it.
+    const std::string line = m->StopLine();
+    struct Step {
+        int seconds;   // the clock moved before the cycle
+        int read;      // times read so far
+    } steps[] = {{0, 1}, {4, 1}, {1, 2}, {5, 2}, {5, 3}, {10, 3}, {10, 4}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        ui.MoveClock(std::chrono::seconds(step.seconds));
+        Pass();
+        EXPECT_EQ(timesRead(), step.read);
+        EXPECT_EQ(m->StopLine(), line);
+    }
+    // Rewritten by its writer: read at once, and applied.
+    p.cStat = "110";
+    Drop(kCnpj, name, tx::RetornoProcessamento(p));
+    ui.answers = {false};
+    outcome = Pass();
+    EXPECT_EQ(timesRead(), 5);
+    EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
+    EXPECT_EQ(outcome.changed, std::vector<std::string>{Row(id)});
+
+    platform::journal::Close();
+    const std::string log = journal.Read("monitor.log");
+    EXPECT_LT(log.size(), 4000u);
+    EXPECT_EQ(log.find(std::string(101, '9')), std::string::npos);
 }
 
 // Runs `work` on a thread whose stack is far too small for a recursion over
