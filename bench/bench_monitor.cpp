@@ -319,7 +319,7 @@ struct Bancada {
     // One company pass over the return folder.
     double Pass() {
         auto start = std::chrono::steady_clock::now();
-        m.ProcessaPastaRetorno(raiz, kCnpj);
+        m.ProcessaPastaRetorno(raiz, Company{1, kCnpj});
         return Seconds(std::chrono::steady_clock::now() - start);
     }
 

@@ -13,6 +13,7 @@
 #include "maintenance/VersaoBanco.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"
+#include "processors/Pastas.h"
 #include "processors/ServicosPassagem.h"
 
 namespace velmora {
@@ -61,7 +62,7 @@ public:
     // ---- the cycle ----
     void ProcessaEmpresas();
     // One company pass over the company's return folder under `root`.
-    void ProcessaPastaRetorno(const std::string& root, const std::string& cnpj);
+    void ProcessaPastaRetorno(const std::string& root, const Company& company);
 
     // ---- what the window and the tests look at ----
     const Contadores& counters() const { return counters_; }

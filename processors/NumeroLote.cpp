@@ -91,14 +91,13 @@ Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome) {
     const std::string lote = Texto(ElementoRaiz(p.Document()), "NumeroLoteGerado");
     const std::string recibo = NomeRecibo(lote);
 
-    db::Query& qryPesquisa = p.SearchQuery();
-    qryPesquisa.Close();
-    qryPesquisa.SetSQL(" select mm.id_mdf from mov_mdf mm inner join mov_mdfe md on (md.id_mdf = mm.id_mdf) where "
-                       "mm.NO_DOC_MDF = " +
-                       NumberAsRead(numero) + " and md.NO_COD_NUMERICO_MDFE = " + NumberAsRead(codigo));
-    qryPesquisa.Open();
+    // Every company numbers its own MDF-e: the number and the code are
+    // looked for among the records of the folder's company only.
     Outcome resultado;
-    resultado.id = qryPesquisa.FieldByName("id_mdf").AsInteger();
+    resultado.id = p.FindCompanyRecord(
+        " select mm.id_mdf from mov_mdf mm inner join mov_mdfe md on (md.id_mdf = mm.id_mdf) where mm.NO_DOC_MDF = " +
+            NumberAsRead(numero) + " and md.NO_COD_NUMERICO_MDFE = " + NumberAsRead(codigo),
+        "arquivo " + nome + ": o número " + numero + " com o código " + codigo);
 
     if (resultado.id != 0) {
         GravaNumeroLote(p, resultado.id, ToInt32(lote));

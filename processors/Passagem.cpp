@@ -45,15 +45,15 @@ bool IsCompanyKey(const std::string& key, const std::string& cnpj) {
     return emitter.size() == 14 && EmitterOf(std::string(digits.substr(6, 14))) == emitter;
 }
 
-CompanyPass::CompanyPass(PassServices& services, std::string root, std::string cnpj)
-    : services_(services), root_(std::move(root)), cnpj_(std::move(cnpj)),
-      returnFolder_(MontaCaminho(FolderKind::Retorno, root_, cnpj_)) {
+CompanyPass::CompanyPass(PassServices& services, std::string root, Company company)
+    : services_(services), root_(std::move(root)), company_(std::move(company)),
+      returnFolder_(MontaCaminho(FolderKind::Retorno, root_, company_.cnpj)) {
     // Checked before anything of the company is read or moved. The root
     // itself comes from the database and may well be a link.
     // "\Retorno\OK\" covers the company's folder and "\Retorno\" on its way.
     for (FolderKind kind : {FolderKind::RetornoOK, FolderKind::Erro}) {
         if (platform::HasLinkBelow(root_, Folder(kind)))
-            throw LinkedFolder("A pasta " + Folder(kind) + " passa por um link simbólico; a empresa " + cnpj_ +
+            throw LinkedFolder("A pasta " + Folder(kind) + " passa por um link simbólico; a empresa " + company_.cnpj +
                                " não é processada");
     }
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
@@ -67,7 +67,7 @@ CompanyPass::~CompanyPass() {
     qryPesquisa_.reset();
 }
 
-std::string CompanyPass::Folder(FolderKind kind) const { return MontaCaminho(kind, root_, cnpj_); }
+std::string CompanyPass::Folder(FolderKind kind) const { return MontaCaminho(kind, root_, company_.cnpj); }
 
 std::optional<std::string> CompanyPass::Move(const std::string& name, FolderKind kind) {
     return platform::MoveFileKeepingBoth(returnFolder_ + name, Folder(kind) + name);
@@ -129,18 +129,31 @@ void CompanyPass::WaitToSettle(const std::string& name) {
 }
 
 int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
-    if (!IsCompanyKey(key, cnpj_)) {
-        platform::journal::Write("chave " + platform::Excerpt(key) + " não é da empresa " + cnpj_ + " (pasta " +
+    if (!IsCompanyKey(key, company_.cnpj)) {
+        platform::journal::Write("chave " + platform::Excerpt(key) + " não é da empresa " + company_.cnpj + " (pasta " +
                                  returnFolder_ + "): nenhum registro é alterado");
         return 0;
     }
+    return FindCompanyRecord(" select mm.id_mdf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on "
+                             "(mm.id_mdf = md.id_mdf) where md.cd_chave_acesso_mdfe = " +
+                                 db::Literal(key),
+                             "chave " + platform::Excerpt(key));
+}
+
+int32_t CompanyPass::FindCompanyRecord(const std::string& select, const std::string& what) {
     qryPesquisa_->Close();
-    qryPesquisa_->SetSQL(
-        " select mm.id_mdf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on (mm.id_mdf = "
-        "md.id_mdf) where md.cd_chave_acesso_mdfe = " +
-        db::Literal(key));
+    qryPesquisa_->SetSQL(select + " and mm.id_empresa = " + std::to_string(company_.id));
     qryPesquisa_->Open();
-    return qryPesquisa_->FieldByName("id_mdf").AsInteger();
+    if (const int32_t id = qryPesquisa_->FieldByName("id_mdf").AsInteger(); id != 0) return id;
+    // Not the company's: whether it is another's is only for the journal.
+    qryPesquisa_->Close();
+    qryPesquisa_->SetSQL(select);
+    qryPesquisa_->Open();
+    if (const int32_t other = qryPesquisa_->FieldByName("id_mdf").AsInteger(); other != 0)
+        platform::journal::Write(what + " é de um MDF-e de outra empresa (id_mdf " + std::to_string(other) +
+                                 "), não da empresa " + company_.cnpj + " (pasta " + returnFolder_ +
+                                 "): nenhum registro é alterado");
+    return 0;
 }
 
 void CompanyPass::ExecutaAtualizacao(const std::string& sql) {

@@ -54,7 +54,7 @@ public:
     // Throws LinkedFolder when the company's folder, its "\Retorno\",
     // "\Retorno\OK\" or "\Erro\" is a link: a linked folder would take
     // the company's files out of the tree.
-    CompanyPass(PassServices& services, std::string root, std::string cnpj);
+    CompanyPass(PassServices& services, std::string root, Company company);
     ~CompanyPass();
     CompanyPass(const CompanyPass&) = delete;
     CompanyPass& operator=(const CompanyPass&) = delete;
@@ -62,7 +62,7 @@ public:
     PassServices& Services() { return services_; }
     Contadores& Counters() { return services_.Counters(); }
     const std::string& Root() const { return root_; }
-    const std::string& Cnpj() const { return cnpj_; }
+    const std::string& Cnpj() const { return company_.cnpj; }
     // The company's folder of a kind (3 "\Retorno\", 5 "\Erro\", 9
     // "\Enviado\Autorizados\", 12 "\Retorno\OK\"), ending in "\".
     std::string Folder(FolderKind kind) const;
@@ -98,9 +98,16 @@ public:
     // settled. A file dated in the future is not waited for.
     void WaitToSettle(const std::string& name);
     // The MDF-e record whose stored key ("MDFe" and the 44 digits) this is;
-    // 0 when there is none, or when the key is another company's (which the
-    // journal tells).
+    // 0 when there is none, or when the key or the record is another
+    // company's (which the journal tells).
     int32_t BuscaIdMDFe(const std::string& key);
+    // The first id_mdf that `select` (a statement on mov_mdf mm joined with
+    // mov_mdfe md, ending in its conditions) gives among the records of the
+    // pass's company; 0 when there is none. The numbers a file carries
+    // (document number and code, key) may well be another company's too:
+    // such a record is never written, and the journal tells of it, naming
+    // the file's `what`.
+    int32_t FindCompanyRecord(const std::string& select, const std::string& what);
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
     // Asks whether to show a file just moved to "\Erro\"; on Yes opens it.
@@ -111,7 +118,7 @@ public:
 private:
     PassServices& services_;
     std::string root_;
-    std::string cnpj_;
+    Company company_;
     std::string returnFolder_;
     std::unique_ptr<pugi::xml_document> vXMLDoc_;
     std::unique_ptr<db::Query> qryUpdate_;

@@ -1,6 +1,7 @@
 #pragma once
 // The exchange folder tree shared with the transmitter: root (from the
 // database), company folder (the CNPJ as stored) and the folders by kind.
+#include <cstdint>
 #include <string>
 #include "db/Database.h"
 
@@ -20,6 +21,14 @@ enum class FolderKind {
     Denegados = 10,         // "\Enviado\Denegados\"
     EmProcessamento = 11,   // "\Enviado\EmProcessamento\"
     RetornoOK = 12,         // "\Retorno\OK\": applied results
+};
+
+// An emitting company as the cycle lists it: its id (cad_pessoa.id_empresa,
+// which its MDF-e records carry as mov_mdf.id_empresa) and its CNPJ as
+// stored, its folder's name.
+struct Company {
+    int32_t id = 0;
+    std::string cnpj;
 };
 
 // Reads the root from tab_parametro; always ends in a separator.

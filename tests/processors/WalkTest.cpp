@@ -63,7 +63,7 @@ TEST_F(Walk, AFileThatCannotBeMovedStaysAndTheWalkEnds) {
 }
 
 TEST_F(Walk, AMissingReturnFolderEndsThePass) {
-    EXPECT_THROW(m->ProcessaPastaRetorno(Root() + "nowhere\\", kCnpj), Error);
+    EXPECT_THROW(m->ProcessaPastaRetorno(Root() + "nowhere\\", Company{1, kCnpj}), Error);
 }
 
 }   // namespace

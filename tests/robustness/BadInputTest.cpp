@@ -422,20 +422,26 @@ TEST_F(BadInput, ARootFolderWithBlanksQuotesAndAccents) {
 TEST_F(BadInput, AKeyOfAnotherCompanyNeverWritesARecord) {
     const std::string cnpj2 = "98765432000155";
     const int company2 = db.AddCompany(cnpj2);
-    const int twin = db.AddMdfe(company2, key);   // the same key under another company
+    db.AddMdfe(company2, key);   // the same key under another company
     Drop(kCnpj, tx::NomeEvento(key), Closing(key));
     Drop(cnpj2, tx::NomeEvento(key), Closing(key));
+
+    // A key of the first company whose only record is the second's.
+    const std::string strayKey = tx::ChaveAcesso(kCnpj, 79, 14141414);
+    db.AddMdfe(company2, strayKey);
+    Drop(kCnpj, tx::NomeEvento(strayKey), Closing(strayKey));
 
     auto before = test::LeTabelas(*look);
     m->ProcessaEmpresas();
     auto changed = test::LinhasMudadas(before, test::LeTabelas(*look));
     // The key names the first company as its emitter: the file dropped in
     // the second company's folder is filed as an error and writes nothing;
-    // the first company's file writes one record.
-    ASSERT_EQ(changed.size(), 1u);
-    EXPECT_TRUE(changed[0] == Row(id) || changed[0] == Row(twin)) << changed[0];
+    // the first company's file writes its own record, never the twin, nor
+    // the second company's record of a key of the first.
+    EXPECT_EQ(changed, std::vector<std::string>{Row(id)});
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
     EXPECT_EQ(WhereIs(cnpj2, tx::NomeEvento(key)), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(strayKey)), "Erro");
     EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 }
 
