@@ -45,20 +45,53 @@ bool IsCompanyKey(const std::string& key, const std::string& cnpj) {
     return emitter.size() == 14 && EmitterOf(std::string(digits.substr(6, 14))) == emitter;
 }
 
+namespace {
+
+// A folder of the company's tree held open for the pass. A link is refused
+// with the company named; a folder that is not there is nullopt.
+std::optional<platform::HeldFolder> HoldIfThere(const std::string& root, const std::string& path,
+                                                const std::string& cnpj) {
+    try {
+        return platform::HeldFolder(root, path);
+    } catch (const platform::FolderIsLink& e) {
+        throw LinkedFolder(e.Message() + "; a empresa " + cnpj + " não é processada");
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+platform::HeldFolder HoldReturnFolder(const std::string& root, const std::string& cnpj) {
+    try {
+        return platform::HeldFolder(root, MontaCaminho(FolderKind::Retorno, root, cnpj));
+    } catch (const platform::FolderIsLink& e) {
+        throw LinkedFolder(e.Message() + "; a empresa " + cnpj + " não é processada");
+    }
+}
+
+}   // namespace
+
 CompanyPass::CompanyPass(PassServices& services, std::string root, Company company)
     : services_(services), root_(std::move(root)), company_(std::move(company)),
-      returnFolder_(MontaCaminho(FolderKind::Retorno, root_, company_.cnpj)) {
-    // Checked before anything of the company is read or moved. The root
-    // itself comes from the database and may well be a link.
-    // "\Retorno\OK\" covers the company's folder and "\Retorno\" on its way.
-    for (FolderKind kind : {FolderKind::RetornoOK, FolderKind::Erro}) {
-        if (platform::HasLinkBelow(root_, Folder(kind)))
-            throw LinkedFolder("A pasta " + Folder(kind) + " passa por um link simbólico; a empresa " + company_.cnpj +
-                               " não é processada");
-    }
+      // Held before anything of the company is read or moved, each reached
+      // from the root without following a link; the root itself comes from
+      // the database and may well be one.
+      returnFolder_(HoldReturnFolder(root_, company_.cnpj)),
+      accepted_(HoldIfThere(root_, Folder(FolderKind::RetornoOK), company_.cnpj)),
+      rejected_(HoldIfThere(root_, Folder(FolderKind::Erro), company_.cnpj)), started_(services.Now()) {
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
     qryUpdate_ = std::make_unique<db::Query>(services.Connection(), "qryUpdate", &services.Transaction());
     qryPesquisa_ = std::make_unique<db::Query>(services.Connection(), "qryPesquisa", &services.Transaction());
+}
+
+template <typename Wait>
+auto CompanyPass::Unclocked(Wait wait) {
+    const auto before = services_.Now();
+    struct Count {
+        CompanyPass& pass;
+        std::chrono::steady_clock::time_point before;
+        ~Count() { pass.unclocked_ += pass.services_.Now() - before; }
+    } count{*this, before};
+    return wait();
 }
 
 CompanyPass::~CompanyPass() {
@@ -69,28 +102,56 @@ CompanyPass::~CompanyPass() {
 
 std::string CompanyPass::Folder(FolderKind kind) const { return MontaCaminho(kind, root_, company_.cnpj); }
 
+platform::HeldFolder* CompanyPass::Destination(FolderKind kind) {
+    std::optional<platform::HeldFolder>& held = kind == FolderKind::RetornoOK ? accepted_ : rejected_;
+    if (kind != FolderKind::RetornoOK && kind != FolderKind::Erro)
+        throw Error("A pasta " + Folder(kind) + " não recebe arquivos do retorno");
+    if (!held) {
+        try {
+            held = platform::HeldFolder(root_, Folder(kind));
+        } catch (const Error&) {
+            return nullptr;   // not there, or a link by now: the file stays
+        }
+    }
+    return &*held;
+}
+
 std::optional<std::string> CompanyPass::Move(const std::string& name, FolderKind kind) {
-    return platform::MoveFileKeepingBoth(returnFolder_ + name, Folder(kind) + name);
+    platform::HeldFolder* to = Destination(kind);
+    if (!to) return std::nullopt;
+    const auto leaf = returnFolder_.MoveTo(name, *to);
+    if (!leaf) return std::nullopt;
+    return to->Path() + *leaf;
+}
+
+std::optional<platform::FileStamp> CompanyPass::StampOf(const std::string& name) const {
+    return returnFolder_.Stamp(name);
+}
+
+bool CompanyPass::ArquivoEhMDFe(const std::string& name) const {
+    if (platform::UpperAscii(name).find("MDFE") != std::string::npos) return true;
+    auto line = returnFolder_.FirstLine(name);
+    return line && line->find(kMDFeNamespace) != std::string::npos;
 }
 
 CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
     // Named before it is read, so that the window shows which file a stop
     // of the whole cycle (a lost connection) met.
     services_.MostraArquivo(name);
-    return Load(returnFolder_ + name);
+    return Load(name);
 }
 
-CompanyPass::LoadResult CompanyPass::Load(const std::string& path) {
-    const auto before = platform::StampOf(path);
+CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
+    const auto before = StampOf(name);
     try {
-        CarregaXml(*vXMLDoc_, path);
+        CarregaConteudoXml(*vXMLDoc_, returnFolder_.Read(name, platform::kMaxTreeFileBytes), ReturnFolder() + name);
         return LoadResult::Loaded;
     } catch (const platform::NotPlainFile&) {
         throw;   // no result, however long one waits
     } catch (const platform::FileTooLarge&) {
         throw;
     } catch (const Error&) {
-        const auto after = platform::StampOf(path);
+        const auto after = StampOf(name);
         if (!after) return LoadResult::Gone;
         const bool changed = !before || *before != *after;
         const bool recent = std::chrono::system_clock::now() - after->written < kSettleTime;
@@ -100,7 +161,7 @@ CompanyPass::LoadResult CompanyPass::Load(const std::string& path) {
 }
 
 Outcome NotMoved(const CompanyPass& pass, const std::string& name) {
-    if (!platform::PlainFileExists(pass.ReturnFolder() + name)) return Fate::Taken;
+    if (!pass.StampOf(name)) return Fate::Taken;
     Outcome r(Fate::Left);
     r.reason = "não pôde ser movido";
     return r;
@@ -114,7 +175,7 @@ Outcome NotLoaded(CompanyPass::LoadResult result) {
 }
 
 void CompanyPass::WaitToSettle(const std::string& name) {
-    const auto stamp = platform::StampOf(returnFolder_ + name);
+    const auto stamp = StampOf(name);
     if (!stamp) return;   // gone: the walk steps past it
     const auto age = std::chrono::system_clock::now() - stamp->written;
     // A file dated in the future (a share whose clock runs ahead, or junk)
@@ -125,13 +186,23 @@ void CompanyPass::WaitToSettle(const std::string& name) {
     const auto wait = std::min(missing, kMaxSettleWaitPerPass - waited_);
     if (wait <= std::chrono::milliseconds::zero()) return;
     waited_ += wait;
-    services_.Wait(wait);
+    Unclocked([&] { services_.Wait(wait); });
+}
+
+bool CompanyPass::OutOfTime() {
+    if (!yielded_ && services_.Now() - started_ - unclocked_ >= kPassBudget) {
+        yielded_ = true;
+        platform::journal::WriteOnce("passagem da empresa " + company_.cnpj + " cede a vez após " +
+                                     std::to_string(kPassBudget.count() / 1000) +
+                                     " s de trabalho; os demais arquivos seguem no próximo tick");
+    }
+    return yielded_;
 }
 
 int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
     if (!IsCompanyKey(key, company_.cnpj)) {
         platform::journal::Write("chave " + platform::Excerpt(key) + " não é da empresa " + company_.cnpj + " (pasta " +
-                                 returnFolder_ + "): nenhum registro é alterado");
+                                 ReturnFolder() + "): nenhum registro é alterado");
         return 0;
     }
     return FindCompanyRecord(" select mm.id_mdf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on "
@@ -151,7 +222,7 @@ int32_t CompanyPass::FindCompanyRecord(const std::string& select, const std::str
     qryPesquisa_->Open();
     if (const int32_t other = qryPesquisa_->FieldByName("id_mdf").AsInteger(); other != 0)
         platform::journal::Write(what + " é de um MDF-e de outra empresa (id_mdf " + std::to_string(other) +
-                                 "), não da empresa " + company_.cnpj + " (pasta " + returnFolder_ +
+                                 "), não da empresa " + company_.cnpj + " (pasta " + ReturnFolder() +
                                  "): nenhum registro é alterado");
     return 0;
 }
@@ -174,8 +245,10 @@ void CompanyPass::PerguntaVerErro(const std::string& path) {
         return upper.size() >= end.size() && upper.compare(upper.size() - end.size(), end.size(), end) == 0;
     };
     if (!endsWith(".ERR") && !endsWith(".XML")) return;
-    if (services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?") &&
-        !platform::OpenWithDefaultApplication(path))
+    const bool yes = Unclocked([&] {
+        return services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?");
+    });
+    if (yes && !platform::OpenWithDefaultApplication(path))
         platform::journal::Write("não foi possível abrir " + path +
                                  ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
 }
@@ -217,15 +290,16 @@ void LogFile(CompanyPass& pass, const char* processor, const std::string& name, 
 void Walk(CompanyPass& pass, const Processor& processor) {
     PassServices& services = pass.Services();
     RetrySchedule& retries = services.Retries();
-    const std::string& folder = pass.ReturnFolder();
+    if (pass.OutOfTime()) return;
     services.Pump();
     FileList& files = pass.Files();
-    files.Start(folder, processor.mask);
+    files.Start(pass.ReturnHeld(), processor.mask);
     for (std::string name = files.Next(); !name.empty(); name = files.Next()) {
         services.Pump();
+        if (pass.OutOfTime()) break;
         // Gone between the listing and its turn (taken by hand, or by another
         // workstation's monitor): nothing to do with it.
-        const auto stamp = platform::StampOf(folder + name);
+        const auto stamp = pass.StampOf(name);
         if (!stamp) {
             retries.Forget(pass.Cnpj(), name);
             continue;
@@ -263,6 +337,11 @@ void Walk(CompanyPass& pass, const Processor& processor) {
         services.MostraArquivo("");
         LogFile(pass, processor.name, name, outcome);
     }
+    // Plain files Windows could not have made, or would open under another
+    // name: never taken, told of once.
+    for (const std::string& name : files.Refused())
+        platform::journal::WriteOnce("arquivo " + pass.Cnpj() + " " + name + " (" + processor.name +
+                                     "): nome que o Windows não aceita ou lê de outra forma, deixado em Retorno");
 }
 
 }   // namespace velmora

@@ -39,7 +39,7 @@ std::string InstrucaoCondutor(const Evento& e, int32_t id) {
 Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
     const std::string caminho = p.ReturnFolder() + nome;
     const std::string final = platform::Utf8Right(caminho, 56);
-    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
     const auto leitura = p.LoadReturnFile(nome);
     if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 

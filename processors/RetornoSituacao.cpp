@@ -64,7 +64,7 @@ void ProcessaEventos(CompanyPass& p, int32_t id, const pugi::xml_node& raiz) {
 Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
     const std::string caminho = p.ReturnFolder() + nome;
     const std::string final = platform::Utf8Right(caminho, 52);
-    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
     const auto leitura = p.LoadReturnFile(nome);
     if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 

@@ -178,6 +178,19 @@ TEST_F(Cycle, ACompanyWhoseFolderIsALinkIsSkippedAndTheNextGoesOn) {
     EXPECT_NE(journal.Read("monitor.log").find("passagem interrompida: empresa 22222222000122"), std::string::npos);
 }
 
+// A company folder that is a link gets none of its folders made where the
+// link leads: it is refused before anything is created.
+TEST_F(Cycle, ALinkedCompanyFolderGetsNothingMadeWhereItLeads) {
+    db.AddCompany("22222222000122");
+    test::TempDir outside;
+    fs::create_directory_symlink(outside.path(), Root() + "22222222000122");
+    m->ProcessaEmpresas();
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(m->StopLine(),
+              "Parado: empresa 22222222000122: A pasta " + Root() +
+                  "22222222000122 passa por um link simbólico; a empresa 22222222000122 não é processada");
+}
+
 TEST_F(Cycle, ReiniciarAfterAStopRunsACycleAtOnce) {
     db.AddCompany("11111111000111");
     std::string bad =

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/Journal.h"
+#include "processors/Pastas.h"
 #include "tests/support/Engine.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -80,6 +82,25 @@ TEST_F(ErrorFiles, AFileOfATakenNameKeepsBoth) {
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
     ASSERT_EQ(ui.questions.size(), 2u);
     EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?");
+}
+
+// "\Erro\" holding MDFe1-eve.err and MDFe1-eve.2.err to .10000.err (planted
+// on the share): the next MDFe1-eve.err costs one listing of the folder and
+// one more name, not a try for every planted one.
+TEST_F(ErrorFiles, ATakenNameCostsOneListingNotATryPerName) {
+    CriaPastas(Root(), kCnpj);
+    db.Dir().Write("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err", "0");
+    for (int n = 2; n <= 10000; ++n)
+        db.Dir().Write("mdfe/" + kCnpj + "/Erro/MDFe1-eve." + std::to_string(n) + ".err", "0");
+    Drop(kCnpj, "MDFe1-eve.err", "novo");
+    ui.answers = {false};
+    const auto before = platform::detail::CountedMoveLookUps();
+    RunPass(kCnpj);
+    const auto after = platform::detail::CountedMoveLookUps();
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.10001.err"), "novo");
+    EXPECT_EQ(after.namesTried - before.namesTried, 2u);
+    EXPECT_EQ(after.listings - before.listings, 1u);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 1);
 }
 
 TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {

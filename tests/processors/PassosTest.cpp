@@ -135,8 +135,9 @@ TEST(WalkList, NameOrderArrivalsAndSteppingPast) {
     dir.Write("A-sit.xml", "");
     dir.Write("c-sit.xml.old", "");
     dir.Write("x-eve.xml", "");
+    const platform::HeldFolder folder(dir.str());
     FileList list;
-    list.Start(dir.str(), "*-sit.xml*");
+    list.Start(folder, "*-sit.xml*");
     EXPECT_EQ(list.Next(), "A-sit.xml");
     // A file that arrives during the walk is taken in the same walk, even
     // one whose name sorts before the files already taken.
@@ -148,8 +149,7 @@ TEST(WalkList, NameOrderArrivalsAndSteppingPast) {
     EXPECT_EQ(list.Next(), "");
     EXPECT_EQ(list.Next(), "");
 
-    FileList missing;
-    EXPECT_THROW(missing.Start(dir.str() + "nope/", "*"), Error);
+    EXPECT_THROW(platform::HeldFolder(dir.str() + "nope/"), Error);
 }
 
 }   // namespace

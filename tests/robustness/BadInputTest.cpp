@@ -211,7 +211,10 @@ TEST_F(BadInput, EveryFileEndsInOneFolderAndOnlyAppliedFilesWrite) {
          {"MDFe'; delete from mov_mdfe where ''='-eve.xml", Closing(""), "Erro"},
          false,
          {}},
-        {"a Windows-1252 byte in the name", {"MDFe\xE7" + key + "-eve.xml", closing, "OK"}, false, {Row(id)}},
+        // Not UTF-8: the name a Windows client is shown is another one.
+        {"a Windows-1252 byte in the name", {"MDFe\xE7" + key + "-eve.xml", closing, "Retorno"}, false, {}},
+        {"a name ending in a dot", {"MDFe" + key + "-eve.xml.", closing, "Retorno"}, false, {}},
+        {"a name ending in a blank", {"MDFe" + key + "-eve.xml ", closing, "Retorno"}, false, {}},
         {"250 characters, key from the name",
          {"MDFe" + Filler(250 - 60) + "MDFe" + key + "-eve.xml", Closing(""), "OK"},
          false,
@@ -307,6 +310,37 @@ TEST_F(BadInput, AValueOfMegabytesIsQuotedShortAndItsFileIsNotReadAtEveryTick) {
     const std::string log = journal.Read("monitor.log");
     EXPECT_LT(log.size(), 4000u);
     EXPECT_EQ(log.find(std::string(101, '9')), std::string::npos);
+}
+
+// While the question about a file waits for its answer, someone puts a link
+// to another folder in the place of "Retorno": the pass goes on with the
+// folders it holds. What the link leads to is neither read, moved nor
+// counted, and the files of the real folder still reach "Erro".
+TEST_F(BadInput, ARetornoSwappedForALinkWhileAQuestionWaitsChangesNothing) {
+    Drop(kCnpj, "MDFe1-eve.err", "um");
+    Drop(kCnpj, "MDFe2-eve.err", "dois");
+    test::TempDir outside;
+    outside.Write("MDFe3-eve.err", "de fora");
+    ui.AtQuestion([&] {
+        fs::rename(Folder(kCnpj, "Retorno"), Folder(kCnpj, "Retorno.velho"));
+        fs::create_directory_symlink(outside.path(), Folder(kCnpj, "Retorno"));
+    });
+    ui.answers = {false, false};
+    Outcome outcome = Pass();
+    EXPECT_EQ(outside.Read("MDFe3-eve.err"), "de fora");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err"), "um");
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe2-eve.err"), "dois");
+    EXPECT_FALSE(fs::exists(Folder(kCnpj, "Erro/MDFe3-eve.err")));
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 2);
+    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_TRUE(outcome.changed.empty());
+
+    // From the next cycle on the company is refused, and nothing is made
+    // where the link leads.
+    Pass();
+    EXPECT_EQ(m->StopLine().rfind("Parado: empresa " + kCnpj + ": A pasta ", 0), 0u) << m->StopLine();
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
 // Runs `work` on a thread whose stack is far too small for a recursion over
