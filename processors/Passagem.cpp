@@ -240,17 +240,18 @@ void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
 }
 
 void CompanyPass::PerguntaVerErro(const std::string& path) {
-    const std::string upper = platform::UpperAscii(platform::FileNameOf(path));
-    auto endsWith = [&](std::string_view end) {
-        return upper.size() >= end.size() && upper.compare(upper.size() - end.size(), end.size(), end) == 0;
-    };
-    if (!endsWith(".ERR") && !endsWith(".XML")) return;
+    // Only a document whose name is just a name is offered: a viewer may read
+    // more into one, and a desktop's opener would run a program dropped on
+    // the share. The question names the file, on a line of its own.
+    const std::string name = platform::FileNameOf(path);
+    if (!platform::IsViewableName(name)) return;
     const bool yes = Unclocked([&] {
-        return services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?");
+        return services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" +
+                                  name);
     });
-    if (yes && !platform::OpenWithDefaultApplication(path))
+    if (yes && !platform::ShowFile(path))
         platform::journal::Write("não foi possível abrir " + path +
-                                 ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
+                                 ": nenhum programa para mostrar o arquivo pôde ser iniciado");
 }
 
 namespace {

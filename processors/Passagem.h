@@ -121,9 +121,11 @@ public:
     int32_t FindCompanyRecord(const std::string& select, const std::string& what);
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
-    // Asks whether to show a file just moved to "\Erro\"; on Yes opens it.
-    // Only an ".err" or ".xml" file is offered: the desktop's opener would
-    // run anything else (a ".desktop", an ".exe") dropped on the share.
+    // Asks whether to show a file just moved to "\Erro\" (the question
+    // names it on a line of its own); on Yes shows it (platform::ShowFile).
+    // Only a name platform::IsViewableName allows is offered: an ".err" or
+    // ".xml" file whose name is nothing but a name; the desktop's opener
+    // would run anything else (a ".desktop", an ".exe") dropped on the share.
     void PerguntaVerErro(const std::string& path);
 
     // True once the pass has worked for kPassBudget: the walk then yields,

@@ -19,6 +19,7 @@
 #include "platform/Processes.h"
 #include "platform/win32/Wide.h"
 #include "processors/LeituraXml.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/windows/TempFolder.h"
 
 namespace velmora {
@@ -146,6 +147,52 @@ TEST(Win32Files, NamesWhoseConversionIsNotExactAreNeverOpenedAsOthers) {
     EXPECT_FALSE(platform::PlainFileExists(dir.str() + "a\xE7-sit.xml"));
     EXPECT_EQ(platform::win32::WidenExact("a\xE7"), std::nullopt);
     EXPECT_EQ(platform::win32::NarrowExact(std::wstring(L"a") + wchar_t(0xD800)), std::nullopt);
+}
+
+// What "Sim" to the question about a rejected file starts: never the
+// shell nor explorer, which read the name as their own parameters (a file
+// "run.exe,x-mdfe.err" made explorer start the "run.exe" beside it), but
+// Notepad from the system folder with the path quoted as one argument; and
+// never a name that is more than a document's.
+TEST(Win32Services, AFileIsShownByNotepadWithItsPathAsOneArgument) {
+    wchar_t system[MAX_PATH + 1] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
+    const std::string notepad = win32::Narrow(system) + "\\notepad.exe";
+    const std::string path = "C:\\MDFe\\123\\Erro\\lote 1 (c\xC3\xB3pia)-rec.err";
+    EXPECT_EQ(platform::ViewerFor(path), (platform::FileViewer{notepad, "\"" + path + "\""}));
+    EXPECT_TRUE(fs::exists(test::U8(notepad)));
+    for (const char* name : {"run.exe,x-mdfe.err", "a=b-mdfe.err", "%TEMP%-mdfe.err", "x-mdfe.err.exe", "x.lnk"})
+        EXPECT_EQ(platform::ViewerFor(std::string("C:\\MDFe\\123\\Erro\\") + name), std::nullopt) << name;
+}
+
+// Started with the share as its current folder, the program works from its
+// own, and a library planted in the share is never loaded by its bare name.
+TEST(Win32Services, TheProgramStartsInItsOwnFolderAndLoadsNothingFromTheShare) {
+    Folder share, program;
+    wchar_t system[MAX_PATH + 1] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
+    ASSERT_TRUE(::CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
+                            (share.path() / "velmora-plantada.dll").wstring().c_str(), FALSE));
+    wchar_t before[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(share.path().wstring().c_str()));
+    {
+        test::ProgramAt at(program.str() + "velmoraMonitorMDFe.exe");
+        platform::StartInProgramFolder();
+    }
+    wchar_t now[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, now);
+    EXPECT_EQ(fs::equivalent(fs::path(now), program.path()), true) << win32::Narrow(now);
+    HMODULE planted = ::LoadLibraryW(L"velmora-plantada.dll");
+    EXPECT_EQ(planted, nullptr);
+    if (planted) ::FreeLibrary(planted);
+    // With the share current again, the bare name is still not looked for
+    // there.
+    ASSERT_TRUE(::SetCurrentDirectoryW(share.path().wstring().c_str()));
+    planted = ::LoadLibraryW(L"velmora-plantada.dll");
+    EXPECT_EQ(planted, nullptr);
+    if (planted) ::FreeLibrary(planted);
+    ::SetCurrentDirectoryW(before);
 }
 
 TEST(Win32Files, TreeFilesAreReadWithinTheirLimits) {
