@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
 
@@ -45,6 +46,10 @@ bool IsWindowsFileName(std::string_view name) {
 namespace detail {
 MoveLookUps CountedMoveLookUps() { return {namesTried.load(), listings.load()}; }
 }   // namespace detail
+
+// The folder's own name is the one below the base: it is never followed.
+HeldFolder::HeldFolder(const std::string& path)
+    : HeldFolder(FolderWithSeparatorOf(WithoutTrailingSeparators(path)), path) {}
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
     const std::u32string n = FoldCase(name);

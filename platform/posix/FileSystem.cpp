@@ -477,9 +477,6 @@ HeldFolder::HeldFolder(const std::string& base, const std::string& path)
     native_->fd = OpenBelow(WithoutTrailingSlashes(ToNative(base)), native_->native, path);
 }
 
-HeldFolder::HeldFolder(const std::string& path)
-    : HeldFolder(FolderWithSeparatorOf(WithoutTrailingSeparators(path)), path) {}
-
 HeldFolder::~HeldFolder() = default;
 HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
 HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;

@@ -463,9 +463,6 @@ HeldFolder::HeldFolder(const std::string& base, const std::string& path)
         OpenBelow(WithoutTrailingBackslashes(WideNative(base)), WithoutTrailingBackslashes(WideNative(path)), path);
 }
 
-HeldFolder::HeldFolder(const std::string& path)
-    : HeldFolder(FolderWithSeparatorOf(WithoutTrailingSeparators(path)), path) {}
-
 HeldFolder::~HeldFolder() = default;
 HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
 HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
