@@ -119,6 +119,9 @@ public:
     // The folder `path`, which must not be a link itself (the folders above
     // it may be).
     explicit HeldFolder(const std::string& path);
+    // The folder `relative` (one name or more, program form) below the held
+    // folder `parent`, reached from it without following a link.
+    HeldFolder(const HeldFolder& parent, const std::string& relative);
     ~HeldFolder();
     HeldFolder(HeldFolder&&) noexcept;
     HeldFolder& operator=(HeldFolder&&) noexcept;

@@ -47,24 +47,27 @@ bool IsCompanyKey(const std::string& key, const std::string& cnpj) {
 
 namespace {
 
-// A folder of the company's tree held open for the pass. A link is refused
-// with the company named; a folder that is not there is nullopt.
-std::optional<platform::HeldFolder> HoldIfThere(const std::string& root, const std::string& path,
-                                                const std::string& cnpj) {
+// A folder of the company's tree held open for the pass, `relative` below
+// `parent` (or the company's folder below the root). A link is refused with
+// the company named.
+template <typename... Where>
+platform::HeldFolder Hold(const std::string& cnpj, const Where&... where) {
     try {
-        return platform::HeldFolder(root, path);
+        return platform::HeldFolder(where...);
     } catch (const platform::FolderIsLink& e) {
         throw LinkedFolder(e.Message() + "; a empresa " + cnpj + " não é processada");
-    } catch (const Error&) {
-        return std::nullopt;
     }
 }
 
-platform::HeldFolder HoldReturnFolder(const std::string& root, const std::string& cnpj) {
+// The same for a folder that may not be there yet: nullopt then.
+std::optional<platform::HeldFolder> HoldIfThere(const std::string& cnpj, const platform::HeldFolder& parent,
+                                                const std::string& relative) {
     try {
-        return platform::HeldFolder(root, MontaCaminho(FolderKind::Retorno, root, cnpj));
-    } catch (const platform::FolderIsLink& e) {
-        throw LinkedFolder(e.Message() + "; a empresa " + cnpj + " não é processada");
+        return Hold(cnpj, parent, relative);
+    } catch (const LinkedFolder&) {
+        throw;
+    } catch (const Error&) {
+        return std::nullopt;
     }
 }
 
@@ -73,11 +76,13 @@ platform::HeldFolder HoldReturnFolder(const std::string& root, const std::string
 CompanyPass::CompanyPass(PassServices& services, std::string root, Company company)
     : services_(services), root_(std::move(root)), company_(std::move(company)),
       // Held before anything of the company is read or moved, each reached
-      // from the root without following a link; the root itself comes from
-      // the database and may well be one.
-      returnFolder_(HoldReturnFolder(root_, company_.cnpj)),
-      accepted_(HoldIfThere(root_, Folder(FolderKind::RetornoOK), company_.cnpj)),
-      rejected_(HoldIfThere(root_, Folder(FolderKind::Erro), company_.cnpj)), started_(services.Now()) {
+      // from the root without following a link (the root itself comes from
+      // the database and may well be one), the folders below the company's
+      // through it.
+      companyFolder_(Hold(company_.cnpj, root_, root_ + company_.cnpj)),
+      returnFolder_(Hold(company_.cnpj, companyFolder_, std::string("Retorno"))),
+      accepted_(HoldIfThere(company_.cnpj, returnFolder_, "OK")),
+      rejected_(HoldIfThere(company_.cnpj, companyFolder_, "Erro")), started_(services.Now()) {
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
     qryUpdate_ = std::make_unique<db::Query>(services.Connection(), "qryUpdate", &services.Transaction());
     qryPesquisa_ = std::make_unique<db::Query>(services.Connection(), "qryPesquisa", &services.Transaction());
@@ -108,7 +113,8 @@ platform::HeldFolder* CompanyPass::Destination(FolderKind kind) {
         throw Error("A pasta " + Folder(kind) + " não recebe arquivos do retorno");
     if (!held) {
         try {
-            held = platform::HeldFolder(root_, Folder(kind));
+            held = kind == FolderKind::RetornoOK ? platform::HeldFolder(returnFolder_, "OK")
+                                                 : platform::HeldFolder(companyFolder_, "Erro");
         } catch (const Error&) {
             return nullptr;   // not there, or a link by now: the file stays
         }

@@ -48,9 +48,9 @@ bool ArquivoEhMDFe(const std::string& path);
 
 class CompanyPass {
 public:
-    // Opens the company's "\Retorno\", "\Retorno\OK\" and "\Erro\" and
-    // holds them for the whole pass (HeldFolder): every listing, read and
-    // move of the pass goes through them. Then creates the document,
+    // Opens the company's folder, its "\Retorno\", "\Retorno\OK\" and
+    // "\Erro\" once and holds them for the whole pass (HeldFolder): every
+    // listing, read and move of the pass goes through them. Then creates the document,
     // qryUpdate and qryPesquisa, bound to the engine's session; they are
     // freed in the same order when the pass ends, on every path. `root` is
     // the exchange root (ending in a separator). Throws LinkedFolder when the
@@ -143,6 +143,7 @@ private:
     PassServices& services_;
     std::string root_;
     Company company_;
+    platform::HeldFolder companyFolder_;
     platform::HeldFolder returnFolder_;
     std::optional<platform::HeldFolder> accepted_;   // "\Retorno\OK\"
     std::optional<platform::HeldFolder> rejected_;   // "\Erro\"

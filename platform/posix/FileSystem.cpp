@@ -270,15 +270,15 @@ bool IsLeaf(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The native folder `native` reached from `nativeBase` one name at a time,
-// none of them followed if it is a link. `path` names it in the errors.
-UniqueFd OpenBelow(const std::string& nativeBase, const std::string& native, const std::string& path) {
+// The native folder `native` reached from the open folder `start` (whose
+// native path is `startNative`) one name at a time, none of them followed if
+// it is a link. `path` names it in the errors.
+UniqueFd OpenFrom(int start, const std::string& startNative, const std::string& native, const std::string& path) {
     auto cannot = [&](int error) { return Error("Cannot list the folder " + path + ": " + std::strerror(error)); };
-    UniqueFd fd(open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string prefix = startNative == "/" ? startNative : startNative + "/";
+    if (native != startNative && native.compare(0, prefix.size(), prefix) != 0) throw cannot(ENOENT);
+    UniqueFd fd(openat(start, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) throw cannot(errno);
-    if (native == nativeBase) return fd;
-    const std::string prefix = nativeBase == "/" ? nativeBase : nativeBase + "/";
-    if (native.compare(0, prefix.size(), prefix) != 0) throw cannot(ENOENT);
     for (size_t pos = prefix.size(); pos < native.size();) {
         size_t end = native.find('/', pos);
         if (end == std::string::npos) end = native.size();
@@ -297,6 +297,14 @@ UniqueFd OpenBelow(const std::string& nativeBase, const std::string& native, con
         fd = std::move(next);
     }
     return fd;
+}
+
+// The same from the folder `nativeBase`, taken as it is (a link there is
+// followed).
+UniqueFd OpenBelow(const std::string& nativeBase, const std::string& native, const std::string& path) {
+    UniqueFd base(open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base) throw Error("Cannot list the folder " + path + ": " + std::strerror(errno));
+    return OpenFrom(base.Get(), nativeBase, native, path);
 }
 
 // Every name of the open folder but "." and "..", each handed to `take`
@@ -475,6 +483,13 @@ HeldFolder::HeldFolder(const std::string& base, const std::string& path)
     : native_(std::make_unique<Native>()), path_(!path.empty() && IsSeparator(path.back()) ? path : path + "\\") {
     native_->native = WithoutTrailingSlashes(ToNative(path));
     native_->fd = OpenBelow(WithoutTrailingSlashes(ToNative(base)), native_->native, path);
+}
+
+HeldFolder::HeldFolder(const HeldFolder& parent, const std::string& relative)
+    : native_(std::make_unique<Native>()),
+      path_(parent.path_ + (!relative.empty() && IsSeparator(relative.back()) ? relative : relative + "\\")) {
+    native_->native = WithoutTrailingSlashes(ToNative(path_));
+    native_->fd = OpenFrom(parent.native_->fd.Get(), parent.native_->native, native_->native, path_);
 }
 
 HeldFolder::~HeldFolder() = default;

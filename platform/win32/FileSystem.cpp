@@ -406,28 +406,37 @@ UniqueHandle OpenFolderIn(HANDLE parent, const std::wstring& nativePath, const s
     return folder;
 }
 
-// The native folder `native` reached from `nativeBase` one name at a time,
-// none of them followed if it is a reparse point; the last one held (see
-// OpenFolderIn). The base itself is taken as it is.
-UniqueHandle OpenBelow(const std::wstring& nativeBase, const std::wstring& native, const std::string& path) {
+// The native folder `native` reached from the open folder `start` (whose
+// native path is `startNative`) one name at a time, none of them followed
+// if it is a reparse point; the last one held (see OpenFolderIn).
+UniqueHandle OpenFrom(HANDLE start, const std::wstring& startNative, const std::wstring& native,
+                      const std::string& path) {
     auto cannot = [&](DWORD error) { return Error("Cannot list the folder " + path + ": " + SystemMessage(error)); };
-    UniqueHandle folder(::CreateFileW(nativeBase.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
-                                      native == nativeBase ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder) throw cannot(::GetLastError());
-    if (native == nativeBase) return folder;
-    std::wstring prefix = nativeBase;
+    std::wstring prefix = startNative;
     if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
     if (native.compare(0, prefix.size(), prefix) != 0) throw cannot(ERROR_PATH_NOT_FOUND);
+    UniqueHandle folder;
     for (size_t pos = prefix.size(); pos < native.size();) {
         size_t end = native.find_first_of(L"\\/", pos);
         if (end == std::wstring::npos) end = native.size();
         const std::wstring name = native.substr(pos, end - pos);
         pos = end + 1;
         if (name.empty()) continue;
-        folder = OpenFolderIn(folder.Get(), native.substr(0, end), name, end == native.size(), path);
+        folder = OpenFolderIn(folder ? folder.Get() : start, native.substr(0, end), name, end == native.size(), path);
     }
+    if (!folder) throw cannot(ERROR_PATH_NOT_FOUND);
     return folder;
+}
+
+// The same from the folder `nativeBase`, taken as it is (a link there is
+// followed); the base itself when `native` is it.
+UniqueHandle OpenBelow(const std::wstring& nativeBase, const std::wstring& native, const std::string& path) {
+    UniqueHandle base(::CreateFileW(nativeBase.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+                                    native == nativeBase ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!base) throw Error("Cannot list the folder " + path + ": " + SystemMessage(::GetLastError()));
+    if (native == nativeBase) return base;
+    return OpenFrom(base.Get(), nativeBase, native, path);
 }
 
 // Every entry of an open folder, "." and ".." left out, read through the
@@ -455,12 +464,20 @@ void EachEntry(HANDLE folder, const std::string& path, Take take) {
 
 struct HeldFolder::Native {
     UniqueHandle handle;
+    std::wstring native;   // the native path it was opened by, no "\\" at its end
 };
 
 HeldFolder::HeldFolder(const std::string& base, const std::string& path)
     : native_(std::make_unique<Native>()), path_(!path.empty() && IsSeparator(path.back()) ? path : path + "\\") {
-    native_->handle =
-        OpenBelow(WithoutTrailingBackslashes(WideNative(base)), WithoutTrailingBackslashes(WideNative(path)), path);
+    native_->native = WithoutTrailingBackslashes(WideNative(path));
+    native_->handle = OpenBelow(WithoutTrailingBackslashes(WideNative(base)), native_->native, path);
+}
+
+HeldFolder::HeldFolder(const HeldFolder& parent, const std::string& relative)
+    : native_(std::make_unique<Native>()),
+      path_(parent.path_ + (!relative.empty() && IsSeparator(relative.back()) ? relative : relative + "\\")) {
+    native_->native = WithoutTrailingBackslashes(WideNative(path_));
+    native_->handle = OpenFrom(parent.native_->handle.Get(), parent.native_->native, native_->native, path_);
 }
 
 HeldFolder::~HeldFolder() = default;

@@ -324,6 +324,7 @@ TEST(HeldFolder, ReachedWithoutLinksAndTheSameWhenSwappedForOne) {
     // The root itself may be a link; nothing below it may.
     EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), FolderIsLink);
     EXPECT_THROW(HeldFolder(raiz, raiz + "123\\OK\\"), FolderIsLink);
+    EXPECT_THROW(HeldFolder(HeldFolder(raiz, raiz + "123"), "OK"), FolderIsLink);
     try {
         HeldFolder(raiz, raiz + "789\\Retorno\\");
         FAIL() << "a missing folder was held";
