@@ -9,8 +9,12 @@
 #include "app/Traducoes.h"
 #include "monitor/Monitor.h"
 #include "platform/Journal.h"
+#include "platform/Processes.h"
 
 int main(int argc, char** argv) {
+    // Whatever folder the session started it in (the server's share, often),
+    // the program works from its own.
+    velmora::platform::StartInProgramFolder();
     QApplication application(argc, argv);
     // Before any window: the standard buttons read "Sim" / "Não" for a
     // Brazilian user.

@@ -116,6 +116,9 @@ public:
     bool AskYesNo(const std::string&) override { return false; }
     void ProcessMessages() override {}
     void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+    // The engine's own clock stands still: a drain is measured whole, not
+    // cut into ticks by the pass's time budget.
+    std::chrono::steady_clock::time_point Now() const override { return {}; }
     void SetTimerEnabled(bool on) override { timer_ = on; }
     bool TimerEnabled() const override { return timer_; }
     void ShowFileName(const std::string&) override {}
@@ -319,7 +322,7 @@ struct Bancada {
     // One company pass over the return folder.
     double Pass() {
         auto start = std::chrono::steady_clock::now();
-        m.ProcessaPastaRetorno(raiz, kCnpj);
+        m.ProcessaPastaRetorno(raiz, Company{1, kCnpj});
         return Seconds(std::chrono::steady_clock::now() - start);
     }
 

@@ -35,14 +35,19 @@ void Monitor::ProcessaEmpresas() {
         qryEmpresa.Open();   // every row is fetched here: the list is fixed for the cycle
         for (; !qryEmpresa.Eof(); qryEmpresa.Next()) {
             cnpj = qryEmpresa.FieldByName("no_cnpj_cpf").AsString();
+            const db::Field id = qryEmpresa.FieldByName("id_empresa");
             // A company whose pass stops on an error of its own (a linked
             // folder, a document missing for printing, a folder that cannot
             // be listed) holds back no other company: the cycle goes on.
             // Errors of the session end the cycle, as they would end every
             // company's pass alike.
             try {
+                // The records a company's files may write are those of its
+                // id: a company without one has none, and its files wait.
+                if (id.IsNull())
+                    throw Error("A empresa " + cnpj + " não tem id_empresa em cad_pessoa; nenhum arquivo é processado");
                 CriaPastas(root, cnpj);
-                ProcessaPastaRetorno(root, cnpj);
+                ProcessaPastaRetorno(root, Company{id.AsInteger(), cnpj});
             } catch (const db::ConnectionLost&) {
                 throw;
             } catch (const SilentAbort&) {
@@ -60,9 +65,9 @@ void Monitor::ProcessaEmpresas() {
     ui_.SetTimerEnabled(true);
 }
 
-void Monitor::ProcessaPastaRetorno(const std::string& root, const std::string& cnpj) {
+void Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
     Pump();
-    CompanyPass pass(*this, root, cnpj);
+    CompanyPass pass(*this, root, company);
     for (const Processor& processor : kProcessadores) Walk(pass, processor);
     AtualizaContadores();
 }

@@ -199,7 +199,9 @@ void Monitor::MostraVersao() {
     ui_.ShowVersion(versionText_);
 }
 
-void Monitor::MarkStop(const std::string& error, const std::string& cnpj) {
+void Monitor::MarkStop(const std::string& whole, const std::string& cnpj) {
+    // An error may quote what a file carried: quoted short here too.
+    const std::string error = platform::Excerpt(whole, platform::kMessageExcerptCharacters);
     const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
     const std::string stop = "Parado: " + reason + (fileInHand_.empty() ? "" : " — " + fileInHand_);
     // The same stop met again at a retry is not news.
@@ -211,7 +213,8 @@ void Monitor::MarkStop(const std::string& error, const std::string& cnpj) {
     ui_.ShowStatus(stopLine_);
 }
 
-void Monitor::StopCompany(const std::string& error, const std::string& cnpj) {
+void Monitor::StopCompany(const std::string& whole, const std::string& cnpj) {
+    const std::string error = platform::Excerpt(whole, platform::kMessageExcerptCharacters);
     const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
     platform::journal::WriteOnce("passagem interrompida: empresa " + cnpj + ", arquivo " +
                                  (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);

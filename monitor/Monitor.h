@@ -13,6 +13,7 @@
 #include "maintenance/VersaoBanco.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"
+#include "processors/Pastas.h"
 #include "processors/ServicosPassagem.h"
 
 namespace velmora {
@@ -61,7 +62,7 @@ public:
     // ---- the cycle ----
     void ProcessaEmpresas();
     // One company pass over the company's return folder under `root`.
-    void ProcessaPastaRetorno(const std::string& root, const std::string& cnpj);
+    void ProcessaPastaRetorno(const std::string& root, const Company& company);
 
     // ---- what the window and the tests look at ----
     const Contadores& counters() const { return counters_; }
@@ -85,6 +86,8 @@ private:
     Contadores& Counters() override { return counters_; }
     void Wait(std::chrono::milliseconds duration) override;
     void ReportLeft(const std::string& notice) override;
+    std::chrono::steady_clock::time_point Now() override { return ui_.Now(); }
+    RetrySchedule& Retries() override { return leftFiles_; }
     void ShowStatus(const std::string& line) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
@@ -129,6 +132,7 @@ private:
     int retries_ = 0;                         // ticks that tried again since the stop
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
+    RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.

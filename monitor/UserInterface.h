@@ -27,6 +27,10 @@ public:
     // are dispatched meanwhile, as at ProcessMessages, so a tick, a button or
     // "&Sair" may run before it returns.
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // The time the engine measures its intervals in (how long a pass has
+    // worked, when a file left behind is tried again): the system's steady
+    // clock, which the tests replace with one they move themselves.
+    virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
 
     virtual void SetTimerEnabled(bool on) = 0;   // switching on a running timer changes nothing
     virtual bool TimerEnabled() const = 0;

@@ -2,7 +2,9 @@
 // File-system services. Every path given here is in the program's form and is
 // passed through ToNative.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,10 @@
 #include "platform/Error.h"
 
 namespace velmora::platform {
+
+namespace backend {
+class TakenNames;
+}
 
 struct LocalDateTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -28,6 +34,11 @@ bool PlainFileExists(const std::string& path);
 // out of the tree. The base itself (the root the database names, a Wine
 // drive) may be a link.
 bool HasLinkBelow(const std::string& base, const std::string& path);
+// Creates the last folder of `path` (program form, below `base`), one level,
+// reaching it from `base` without following a link on the way: a folder
+// swapped for a link never gets a folder made where the link points. False
+// when it could not be created.
+bool CreateFolderBelow(const std::string& base, const std::string& path);
 
 // The largest file of the exchange tree the monitor reads: real results are
 // kilobytes, and a link to a device or a sparse file of gigabytes must not be
@@ -40,6 +51,13 @@ class NotPlainFile : public Error {
 public:
     using Error::Error;
     const char* TypeName() const noexcept override { return "ENotPlainFile"; }
+};
+// A folder of the tree that is a link (a symbolic link, a junction, a mount
+// point), or lies below one: it is never listed nor written into.
+class FolderIsLink : public Error {
+public:
+    using Error::Error;
+    const char* TypeName() const noexcept override { return "EPastaComLink"; }
 };
 // A plain file larger than the monitor reads.
 class FileTooLarge : public Error {
@@ -59,8 +77,12 @@ bool CreateFolder(const std::string& path);
 // is ignored (ASCII and the Latin-1 accented letters), the mask covers the
 // whole name.
 bool MatchesMask(const std::string& name, const std::string& mask);
-// A name Windows could give a file: not empty, none of \ / : * ? " < > |
-// and no control character (0x01-0x1F).
+// A name Windows could give a file and reads as it is: valid UTF-8, not
+// empty, none of \ / : * ? " < > | and no control character (0x01-0x1F), not
+// ending in a dot or a blank (Windows drops them, and would open another
+// file), and no device (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, with the
+// superscript digits too, CONIN$, CONOUT$: the part before the first dot,
+// blanks after it dropped, in any letter case, whatever extension follows).
 bool IsWindowsFileName(std::string_view name);
 
 // Names (no folder) of the plain, non-hidden files of `folder` that match
@@ -71,6 +93,71 @@ bool IsWindowsFileName(std::string_view name);
 // path composed from it could lead out of the folder. Throws Error when the
 // folder cannot be listed.
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& mask);
+
+// A plain file's (not a link's) last write as the file system has it (to the nanosecond)
+// and its size: enough to tell whether a file is still being written.
+struct FileStamp {
+    std::chrono::system_clock::time_point written;
+    uint64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A folder of the exchange tree held open while a company pass works in it.
+// Everything the pass does there (listing, reading, moving a file out or in)
+// goes through the open folder, never again through its path: a folder
+// renamed and replaced by a link meanwhile (while a question waits for its
+// answer, say) changes nothing of what the pass reads or where its files go.
+// On Windows the folder cannot even be renamed while it is held.
+class HeldFolder {
+public:
+    // Opens the folder `path` (program form) that lies below `base`: `base`
+    // is taken as it is (the root the database names, a Wine drive, may be a
+    // link), every folder below it is opened without following a link.
+    // Throws FolderIsLink when one of them is a link, Error when one is
+    // missing or cannot be opened.
+    HeldFolder(const std::string& base, const std::string& path);
+    // The folder `path`, which must not be a link itself (the folders above
+    // it may be).
+    explicit HeldFolder(const std::string& path);
+    // The folder `relative` (one name or more, program form) below the held
+    // folder `parent`, reached from it without following a link.
+    HeldFolder(const HeldFolder& parent, const std::string& relative);
+    ~HeldFolder();
+    HeldFolder(HeldFolder&&) noexcept;
+    HeldFolder& operator=(HeldFolder&&) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // The path it was opened by, in program form, ending in a separator.
+    const std::string& Path() const { return path_; }
+
+    // The names of its plain, non-hidden files that match `mask`, in the
+    // order and by the rules of ListFiles. The plain files whose names match
+    // but Windows could not have, or would read otherwise
+    // (IsWindowsFileName), are never listed: they go to `refused` (when
+    // given), so that someone can be told.
+    std::vector<std::string> List(const std::string& mask, std::vector<std::string>* refused = nullptr) const;
+    // A plain file of the folder (not a link) and its stamp; nullopt when
+    // there is none of that name.
+    std::optional<FileStamp> Stamp(const std::string& name) const;
+    // ReadPlainFile and ReadFirstLine of a file of the folder.
+    std::string Read(const std::string& name, uint64_t maxBytes) const;
+    std::optional<std::string> FirstLine(const std::string& name) const;
+    // Moves the plain file `name` of this folder into `to` under its own name
+    // (or `arriving`), never replacing anything there: when the name is taken
+    // (in any letter case), it takes the first free one of
+    // "<name>.2.<ext>", "<name>.3.<ext>"..., found from one listing of `to`,
+    // which `to` keeps and follows for its later moves. The name it got
+    // there; nullopt, with the file where it was, when it could not be moved.
+    std::optional<std::string> MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving = "");
+
+    struct Native;   // the system's open folder
+
+private:
+    std::unique_ptr<Native> native_;
+    std::string path_;
+    std::unique_ptr<backend::TakenNames> taken_;   // the names of one listing, kept by MoveTo
+};
 
 // Moves a plain file to `to` and never replaces: when a file of that name (in
 // any letter case) is already there, both are kept and the arriving one takes
@@ -87,13 +174,6 @@ bool RenameFile(const std::string& from, const std::string& to);
 // copy keeps the source's last-write time, as a Windows copy does.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 
-// A plain file's (not a link's) last write as the file system has it (to the nanosecond)
-// and its size: enough to tell whether a file is still being written.
-struct FileStamp {
-    std::chrono::system_clock::time_point written;
-    uint64_t size = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 std::optional<FileStamp> StampOf(const std::string& path);
 
 // Last-write time in local time, at the two-second resolution of DOS dates.
@@ -108,5 +188,16 @@ std::optional<std::string> ReadFirstLine(const std::string& path);
 // another program holds it open for writing (under POSIX: while another
 // process holds a write lock, fcntl F_WRLCK, on it).
 std::optional<std::string> ReadFirstLineSharedRead(const std::string& path);
+
+namespace detail {
+// What the moves of HeldFolder have cost so far: the names they tried in a
+// destination and the destination listings they read, so that a test can
+// count the look-ups a move makes.
+struct MoveLookUps {
+    size_t namesTried = 0;
+    size_t listings = 0;
+};
+MoveLookUps CountedMoveLookUps();
+}   // namespace detail
 
 }   // namespace velmora::platform

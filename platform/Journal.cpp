@@ -7,6 +7,7 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -29,10 +30,24 @@ constexpr std::size_t kRotatedFiles = 3;
 constexpr std::size_t kLineBytes = 4096;
 constexpr std::string_view kCutMarker = "… (cortado)";
 
+// The lines WriteOnce has written are remembered by a 64-bit hash of their
+// text: a line may quote what a file carried, and the set must not keep
+// such texts whole.
+using LineHash = std::uint64_t;
+
+LineHash HashOf(std::string_view line) {
+    LineHash h = 0xcbf29ce484222325ull;   // FNV-1a
+    for (char c : line) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 struct State {
     std::shared_ptr<spdlog::logger> logger;
     std::string folder;
-    std::unordered_set<std::string> writtenOnce;   // lines WriteOnce wrote since the journal opened
+    std::unordered_set<LineHash> writtenOnce;   // lines WriteOnce wrote since the journal opened
 };
 
 State& Current() {
@@ -100,12 +115,16 @@ std::string Escaped(std::string_view text) {
         } else {
             const std::string_view sequence = text.substr(i, length);
             const auto second = static_cast<unsigned char>(sequence[1]);
+            const auto third = length > 2 ? static_cast<unsigned char>(sequence[2]) : 0;
             // C1 controls (U+0080..U+009F) act on terminals as their 7-bit
-            // twins do; U+2028 and U+2029 end a line in some viewers.
-            const bool control =
-                (first == 0xc2 && second < 0xa0) ||
-                (first == 0xe2 && second == 0x80 &&
-                 (static_cast<unsigned char>(sequence[2]) == 0xa8 || static_cast<unsigned char>(sequence[2]) == 0xa9));
+            // twins do; U+2028 and U+2029 end a line in some viewers; the
+            // bidirectional embeddings, overrides and isolates (U+202A..U+202E,
+            // U+2066..U+2069) reorder what follows them, so that a file's name
+            // could show a line that says something else than it does.
+            const bool control = (first == 0xc2 && second < 0xa0) ||
+                                 (first == 0xe2 && second == 0x80 && (third == 0xa8 || third == 0xa9)) ||
+                                 (first == 0xe2 && second == 0x80 && third >= 0xaa && third <= 0xae) ||
+                                 (first == 0xe2 && second == 0x81 && third >= 0xa6 && third <= 0xa9);
             if (control) {
                 for (char byte : sequence) escape(static_cast<unsigned char>(byte));
             } else {
@@ -219,7 +238,7 @@ void WriteOnce(std::string_view line) {
     // Bounded: a run that meets very many files left behind forgets the
     // oldest and may tell of them again.
     if (state.writtenOnce.size() > 10000) state.writtenOnce.clear();
-    if (!state.writtenOnce.emplace(line).second) return;
+    if (!state.writtenOnce.insert(HashOf(line)).second) return;
     Write(line);
 }
 

@@ -24,7 +24,8 @@ std::string DefaultFolder();
 // never blocks for long; a line written while closed, or that cannot be
 // written (disk full, folder gone, no permission), is dropped.
 // The text is written as it is except that control characters (C0, DEL, C1,
-// U+2028, U+2029), line ends inside it included, and bytes that are not
+// U+2028, U+2029, and the bidirectional controls U+202A..U+202E and
+// U+2066..U+2069), line ends inside it included, and bytes that are not
 // UTF-8 are written as \xHH, one escape per byte (ESC is \x1b), so that no
 // value read from a file can move the cursor of whoever reads the journal or
 // fake an entry. A backslash stays as it is: the journal is full of Windows

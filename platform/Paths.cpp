@@ -36,6 +36,11 @@ std::string FolderWithSeparatorOf(std::string_view path) {
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
 }
 
+std::string WithoutTrailingSeparators(std::string_view path) {
+    while (path.size() > 1 && IsSeparator(path.back())) path.remove_suffix(1);
+    return std::string(path);
+}
+
 const ProgramLocation& ProgramLocation::Current() {
     const ProgramLocation* scoped = scopedLocation.load();
     return scoped ? *scoped : backend::SystemProgramLocation();

@@ -30,6 +30,8 @@ std::string FileNameOf(std::string_view path);
 std::string FolderOf(std::string_view path);
 // Everything up to and including the last separator ("" when there is none).
 std::string FolderWithSeparatorOf(std::string_view path);
+// The path without the separators at its end (a lone separator stays).
+std::string WithoutTrailingSeparators(std::string_view path);
 
 // The user's home folder (HOME, else the password database); "" when unknown.
 std::string HomeFolder();

@@ -63,6 +63,21 @@ std::vector<std::string> SplitCommandLine(const std::string& parameters) {
     return args;
 }
 
+bool IsViewableName(std::string_view name) {
+    const std::string upper = UpperAscii(name);
+    if (!upper.ends_with(".ERR") && !upper.ends_with(".XML")) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7F || byte == ',' || byte == '=' || byte == '"' || byte == '%') return false;
+        const auto next = [&](size_t k) { return i + k < name.size() ? static_cast<unsigned char>(name[i + k]) : 0; };
+        // C1 (U+0080..U+009F), U+2028, U+2029, U+202A..U+202E, U+2066..U+2069.
+        if (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return false;
+        if (byte == 0xE2 && next(1) == 0x80 && next(2) >= 0xA8 && next(2) <= 0xAE) return false;
+        if (byte == 0xE2 && next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9) return false;
+    }
+    return IsValidUtf8(name);
+}
+
 bool backend::ProgramNameMatches(const std::string& path, const std::string& exeName) {
     return !path.empty() && (EqualsIgnoreCase(FileNameOf(path), exeName) || EqualsIgnoreCase(path, exeName));
 }

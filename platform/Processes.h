@@ -3,6 +3,7 @@
 // Programs are always started with an argument vector, never through a shell.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::platform {
@@ -50,10 +51,39 @@ std::optional<std::string> CaptureProgramOutput(const std::vector<std::string>& 
 // other machines (for names of files in a folder that several share).
 std::string ProcessTag();
 
-// Opens a file with the desktop's default application ("explorer <path>" on
-// Windows, xdg-open under POSIX) and does not wait. False when no opener could be
-// started (no xdg-open on PATH, or it would not run); whether the desktop
-// then finds a program for the file is not known here.
-bool OpenWithDefaultApplication(const std::string& path);
+// A file's name that may be offered to the user to look at: it ends in
+// ".err" or ".xml" (any letter case) and holds none of , = " % and no control
+// character (C0, DEL, C1, the line and paragraph separators, the
+// bidirectional controls). Whatever shows a file may read its name as more
+// than a name (Windows' explorer split its parameter text at "," and "=" and
+// started what it found there), and a desktop's opener picks the program by
+// the name's ending: no other name is ever handed to one.
+bool IsViewableName(std::string_view name);
+
+// How ShowFile shows a file: the program, by its full path, and the
+// parameter text it is given.
+struct FileViewer {
+    std::string program;
+    std::string parameters;
+    bool operator==(const FileViewer&) const = default;
+};
+// The viewer of the system for the file at `path` (program form); nullopt
+// when the file's name is not viewable (IsViewableName) or there is no
+// viewer. On Windows, Notepad from the system folder (a viewer of text,
+// which reads its parameter as one file's name and nothing else), the path
+// quoted as its one argument. Under POSIX, the desktop's opener (xdg-open on
+// PATH), the native path its one argument (the opener picks the program by
+// the file's type).
+std::optional<FileViewer> ViewerFor(const std::string& path);
+// Starts ViewerFor(path), in the system's folder, and does not wait. False
+// when nothing was started (a name not viewable, no viewer, a start that
+// failed); whether the viewer then shows the file is not known here.
+bool ShowFile(const std::string& path);
+
+// Makes the program's own folder the current one and, on Windows, has
+// libraries looked for only there and in the system folder: the monitor is
+// often started with the server's share as its current folder, and nothing
+// of the share may ever be taken by a bare name (a library, a program).
+void StartInProgramFolder();
 
 }   // namespace velmora::platform

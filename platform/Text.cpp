@@ -141,6 +141,13 @@ std::string Utf8Left(std::string_view text, size_t count) {
     return std::string(text.substr(0, OffsetOfCharacter(text, count)));
 }
 
+std::string Excerpt(std::string_view value, size_t characters) {
+    // Only the start is looked at: a value of megabytes costs no more.
+    const size_t cut = OffsetOfCharacter(value, characters);
+    if (cut >= value.size()) return std::string(value);
+    return std::string(value.substr(0, cut)) + "… (" + std::to_string(value.size()) + " bytes)";
+}
+
 std::string Utf8Mid(std::string_view text, size_t first, size_t count) {
     if (first < 1) first = 1;   // a start before the first character starts at it
     size_t begin = OffsetOfCharacter(text, first - 1);
@@ -199,7 +206,7 @@ int32_t ToInt32(const std::string& text) {
 }
 
 ConversionError NotAnInteger(const std::string& text) {
-    return ConversionError("'" + text + "' is not a valid integer value");
+    return ConversionError("'" + Excerpt(text) + "' is not a valid integer value");
 }
 
 }   // namespace velmora::platform

@@ -33,6 +33,19 @@ std::string Utf8Left(std::string_view text, size_t count);
 // 1-based character positions, count characters (clipped at the end).
 std::string Utf8Mid(std::string_view text, size_t first, size_t count);
 
+// How much of a value taken from a file a message, a journal line or the
+// state line quotes: real values (keys, protocols, statuses) are shorter, and
+// a value of megabytes planted in a file must not travel whole into every
+// text that names it (the window measures its state line at every repaint).
+inline constexpr size_t kExcerptCharacters = 100;
+// The same for a whole message that may quote such a value (an error the
+// database gave about a statement, say), on the state line and in the
+// journal.
+inline constexpr size_t kMessageExcerptCharacters = 300;
+// The value itself when it has at most `characters` characters; otherwise
+// its first `characters` characters followed by "… (<size> bytes)".
+std::string Excerpt(std::string_view value, size_t characters = kExcerptCharacters);
+
 std::string Trim(std::string_view text);         // blanks and control characters
 std::string UpperAscii(std::string_view text);   // a..z only
 

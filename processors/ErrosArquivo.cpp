@@ -8,7 +8,7 @@ namespace velmora {
 namespace {
 
 Outcome TrataErro(CompanyPass& p, const std::string& nome, bool testaMDFe, int32_t Contadores::*contador) {
-    if (testaMDFe && !ArquivoEhMDFe(p.ReturnFolder() + nome)) return Fate::NotMDFe;
+    if (testaMDFe && !p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
     p.Services().MostraArquivo(nome);
     const auto movido = p.Move(nome, FolderKind::Erro);
     if (!movido) return NotMoved(p, nome);

@@ -7,17 +7,20 @@
 
 namespace velmora {
 
-void FileList::Start(const std::string& folder, const std::string& mask) {
-    folder_ = folder;
+void FileList::Start(const platform::HeldFolder& folder, const std::string& mask) {
+    folder_ = &folder;
     mask_ = mask;
     taken_.clear();
+    refused_.clear();
     listing_.clear();
     position_ = 0;
     Read();
 }
 
 void FileList::Read() {
-    std::vector<std::string> fresh = platform::ListFiles(folder_, mask_);
+    std::vector<std::string> refused;
+    std::vector<std::string> fresh = folder_->List(mask_, &refused);
+    refused_.insert(refused.begin(), refused.end());
     // Of the names this walk took, only those still in the folder matter
     // from here on: files left behind (skipped, or whose move failed) are
     // stepped past. The names of the snapshot being replaced are not copied

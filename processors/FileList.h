@@ -14,19 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace velmora {
 
 class FileList {
 public:
-    // Sets the mask and the folder and reads the listing (a fresh walk).
-    void Start(const std::string& folder, const std::string& mask);
+    // Sets the mask and the folder (held open by the pass, which outlives
+    // the walk) and reads the listing (a fresh walk).
+    void Start(const platform::HeldFolder& folder, const std::string& mask);
     // The next name of this walk not taken yet, or "" when there is none.
     std::string Next();
-    const std::string& Folder() const { return folder_; }
+    // The plain files of this walk's listings whose names match the mask
+    // but Windows could not have made or would read otherwise: never handed
+    // out (see platform::IsWindowsFileName).
+    const std::set<std::string>& Refused() const { return refused_; }
 
 private:
     void Read();
-    std::string folder_, mask_;
+    const platform::HeldFolder* folder_ = nullptr;
+    std::string mask_;
+    std::set<std::string> refused_;
     std::vector<std::string> listing_;
     size_t position_ = 0;
     bool handedOut_ = false;        // a name of the current listing was handed out

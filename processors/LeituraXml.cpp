@@ -10,7 +10,10 @@ namespace velmora {
 void CarregaXml(pugi::xml_document& doc, const std::string& caminho) {
     // Read through the file-system layer: never a link's target, never a
     // FIFO, never more than a result can be.
-    const std::string conteudo = platform::ReadPlainFile(caminho);
+    CarregaConteudoXml(doc, platform::ReadPlainFile(caminho), caminho);
+}
+
+void CarregaConteudoXml(pugi::xml_document& doc, const std::string& conteudo, const std::string& caminho) {
     pugi::xml_parse_result result = doc.load_buffer(conteudo.data(), conteudo.size());
     if (!result)
         throw Error("Não foi possível ler o arquivo " + caminho + ": " + result.description() + " (posição " +

@@ -10,6 +10,9 @@ namespace velmora {
 // when it is not a well-formed document with a document element, and
 // platform::NotPlainFile or platform::FileTooLarge for what no result is.
 void CarregaXml(pugi::xml_document& doc, const std::string& caminho);
+// The same for a document already read (`conteudo`), named `caminho` in the
+// errors.
+void CarregaConteudoXml(pugi::xml_document& doc, const std::string& conteudo, const std::string& caminho);
 pugi::xml_node ElementoRaiz(const pugi::xml_document& doc);
 // Text of the first child element with that name; "" when absent.
 std::string Texto(const pugi::xml_node& pai, const char* nome);

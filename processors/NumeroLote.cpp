@@ -40,15 +40,14 @@ void GravaNumeroLote(CompanyPass& p, int32_t id, int32_t lote) {
 // record `id`. False when the receipt is there but still being written.
 bool ProcessaRecibo(CompanyPass& p, const std::string& lote, int32_t id) {
     const std::string nome = NomeRecibo(lote);
-    const std::string caminho = p.ReturnFolder() + nome;
-    if (!ArquivoEhMDFe(caminho)) return true;   // not there yet: it stays for good
+    if (!p.ArquivoEhMDFe(nome)) return true;   // not there yet: it stays for good
 
     std::string ok = p.Folder(FolderKind::RetornoOK);
-    if (!platform::FolderExists(ok)) platform::CreateFolder(ok);
+    if (!platform::FolderExists(ok)) platform::CreateFolderBelow(p.Root(), ok);
 
     // Gone meanwhile (another workstation took the lot), or still being
     // written: the lot-number file tells which on its own next turn.
-    const auto leitura = p.Load(caminho);
+    const auto leitura = p.Load(nome);
     if (leitura == CompanyPass::LoadResult::Gone) return true;
     if (leitura == CompanyPass::LoadResult::StillWriting) return false;
     pugi::xml_document& documento = p.Document();
@@ -75,7 +74,7 @@ Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome) {
     const std::string final = platform::Utf8Right(caminho, 60);
     const std::string numero = platform::Utf8Mid(final, 30, 9);
     const std::string codigo = platform::Utf8Mid(final, 40, 8);
-    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
 
     // The record is looked up by the number and code the name carries: the
     // name's key must be the company's, or another company's record would be
@@ -91,14 +90,13 @@ Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome) {
     const std::string lote = Texto(ElementoRaiz(p.Document()), "NumeroLoteGerado");
     const std::string recibo = NomeRecibo(lote);
 
-    db::Query& qryPesquisa = p.SearchQuery();
-    qryPesquisa.Close();
-    qryPesquisa.SetSQL(" select mm.id_mdf from mov_mdf mm inner join mov_mdfe md on (md.id_mdf = mm.id_mdf) where "
-                       "mm.NO_DOC_MDF = " +
-                       NumberAsRead(numero) + " and md.NO_COD_NUMERICO_MDFE = " + NumberAsRead(codigo));
-    qryPesquisa.Open();
+    // Every company numbers its own MDF-e: the number and the code are
+    // looked for among the records of the folder's company only.
     Outcome resultado;
-    resultado.id = qryPesquisa.FieldByName("id_mdf").AsInteger();
+    resultado.id = p.FindCompanyRecord(
+        " select mm.id_mdf from mov_mdf mm inner join mov_mdfe md on (md.id_mdf = mm.id_mdf) where mm.NO_DOC_MDF = " +
+            NumberAsRead(numero) + " and md.NO_COD_NUMERICO_MDFE = " + NumberAsRead(codigo),
+        "arquivo " + nome + ": o número " + numero + " com o código " + codigo);
 
     if (resultado.id != 0) {
         GravaNumeroLote(p, resultado.id, ToInt32(lote));

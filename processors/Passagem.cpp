@@ -45,20 +45,58 @@ bool IsCompanyKey(const std::string& key, const std::string& cnpj) {
     return emitter.size() == 14 && EmitterOf(std::string(digits.substr(6, 14))) == emitter;
 }
 
-CompanyPass::CompanyPass(PassServices& services, std::string root, std::string cnpj)
-    : services_(services), root_(std::move(root)), cnpj_(std::move(cnpj)),
-      returnFolder_(MontaCaminho(FolderKind::Retorno, root_, cnpj_)) {
-    // Checked before anything of the company is read or moved. The root
-    // itself comes from the database and may well be a link.
-    // "\Retorno\OK\" covers the company's folder and "\Retorno\" on its way.
-    for (FolderKind kind : {FolderKind::RetornoOK, FolderKind::Erro}) {
-        if (platform::HasLinkBelow(root_, Folder(kind)))
-            throw LinkedFolder("A pasta " + Folder(kind) + " passa por um link simbólico; a empresa " + cnpj_ +
-                               " não é processada");
+namespace {
+
+// A folder of the company's tree held open for the pass, `relative` below
+// `parent` (or the company's folder below the root). A link is refused with
+// the company named.
+template <typename... Where>
+platform::HeldFolder Hold(const std::string& cnpj, const Where&... where) {
+    try {
+        return platform::HeldFolder(where...);
+    } catch (const platform::FolderIsLink& e) {
+        throw LinkedFolder(e.Message() + "; a empresa " + cnpj + " não é processada");
     }
+}
+
+// The same for a folder that may not be there yet: nullopt then.
+std::optional<platform::HeldFolder> HoldIfThere(const std::string& cnpj, const platform::HeldFolder& parent,
+                                                const std::string& relative) {
+    try {
+        return Hold(cnpj, parent, relative);
+    } catch (const LinkedFolder&) {
+        throw;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+}   // namespace
+
+CompanyPass::CompanyPass(PassServices& services, std::string root, Company company)
+    : services_(services), root_(std::move(root)), company_(std::move(company)),
+      // Held before anything of the company is read or moved, each reached
+      // from the root without following a link (the root itself comes from
+      // the database and may well be one), the folders below the company's
+      // through it.
+      companyFolder_(Hold(company_.cnpj, root_, root_ + company_.cnpj)),
+      returnFolder_(Hold(company_.cnpj, companyFolder_, std::string("Retorno"))),
+      accepted_(HoldIfThere(company_.cnpj, returnFolder_, "OK")),
+      rejected_(HoldIfThere(company_.cnpj, companyFolder_, "Erro")), started_(services.Now()) {
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
     qryUpdate_ = std::make_unique<db::Query>(services.Connection(), "qryUpdate", &services.Transaction());
     qryPesquisa_ = std::make_unique<db::Query>(services.Connection(), "qryPesquisa", &services.Transaction());
+}
+
+template <typename Wait>
+auto CompanyPass::Unclocked(Wait wait) {
+    const auto before = services_.Now();
+    struct Count {
+        CompanyPass& pass;
+        std::chrono::steady_clock::time_point before;
+        ~Count() { pass.unclocked_ += pass.services_.Now() - before; }
+    } count{*this, before};
+    return wait();
 }
 
 CompanyPass::~CompanyPass() {
@@ -67,30 +105,59 @@ CompanyPass::~CompanyPass() {
     qryPesquisa_.reset();
 }
 
-std::string CompanyPass::Folder(FolderKind kind) const { return MontaCaminho(kind, root_, cnpj_); }
+std::string CompanyPass::Folder(FolderKind kind) const { return MontaCaminho(kind, root_, company_.cnpj); }
+
+platform::HeldFolder* CompanyPass::Destination(FolderKind kind) {
+    std::optional<platform::HeldFolder>& held = kind == FolderKind::RetornoOK ? accepted_ : rejected_;
+    if (kind != FolderKind::RetornoOK && kind != FolderKind::Erro)
+        throw Error("A pasta " + Folder(kind) + " não recebe arquivos do retorno");
+    if (!held) {
+        try {
+            held = kind == FolderKind::RetornoOK ? platform::HeldFolder(returnFolder_, "OK")
+                                                 : platform::HeldFolder(companyFolder_, "Erro");
+        } catch (const Error&) {
+            return nullptr;   // not there, or a link by now: the file stays
+        }
+    }
+    return &*held;
+}
 
 std::optional<std::string> CompanyPass::Move(const std::string& name, FolderKind kind) {
-    return platform::MoveFileKeepingBoth(returnFolder_ + name, Folder(kind) + name);
+    platform::HeldFolder* to = Destination(kind);
+    if (!to) return std::nullopt;
+    const auto leaf = returnFolder_.MoveTo(name, *to);
+    if (!leaf) return std::nullopt;
+    return to->Path() + *leaf;
+}
+
+std::optional<platform::FileStamp> CompanyPass::StampOf(const std::string& name) const {
+    return returnFolder_.Stamp(name);
+}
+
+bool CompanyPass::ArquivoEhMDFe(const std::string& name) const {
+    if (platform::UpperAscii(name).find("MDFE") != std::string::npos) return true;
+    auto line = returnFolder_.FirstLine(name);
+    return line && line->find(kMDFeNamespace) != std::string::npos;
 }
 
 CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
     // Named before it is read, so that the window shows which file a stop
     // of the whole cycle (a lost connection) met.
     services_.MostraArquivo(name);
-    return Load(returnFolder_ + name);
+    return Load(name);
 }
 
-CompanyPass::LoadResult CompanyPass::Load(const std::string& path) {
-    const auto before = platform::StampOf(path);
+CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
+    const auto before = StampOf(name);
     try {
-        CarregaXml(*vXMLDoc_, path);
+        CarregaConteudoXml(*vXMLDoc_, returnFolder_.Read(name, platform::kMaxTreeFileBytes), ReturnFolder() + name);
         return LoadResult::Loaded;
     } catch (const platform::NotPlainFile&) {
         throw;   // no result, however long one waits
     } catch (const platform::FileTooLarge&) {
         throw;
     } catch (const Error&) {
-        const auto after = platform::StampOf(path);
+        const auto after = StampOf(name);
         if (!after) return LoadResult::Gone;
         const bool changed = !before || *before != *after;
         const bool recent = std::chrono::system_clock::now() - after->written < kSettleTime;
@@ -100,7 +167,7 @@ CompanyPass::LoadResult CompanyPass::Load(const std::string& path) {
 }
 
 Outcome NotMoved(const CompanyPass& pass, const std::string& name) {
-    if (!platform::PlainFileExists(pass.ReturnFolder() + name)) return Fate::Taken;
+    if (!pass.StampOf(name)) return Fate::Taken;
     Outcome r(Fate::Left);
     r.reason = "não pôde ser movido";
     return r;
@@ -114,7 +181,7 @@ Outcome NotLoaded(CompanyPass::LoadResult result) {
 }
 
 void CompanyPass::WaitToSettle(const std::string& name) {
-    const auto stamp = platform::StampOf(returnFolder_ + name);
+    const auto stamp = StampOf(name);
     if (!stamp) return;   // gone: the walk steps past it
     const auto age = std::chrono::system_clock::now() - stamp->written;
     // A file dated in the future (a share whose clock runs ahead, or junk)
@@ -125,22 +192,45 @@ void CompanyPass::WaitToSettle(const std::string& name) {
     const auto wait = std::min(missing, kMaxSettleWaitPerPass - waited_);
     if (wait <= std::chrono::milliseconds::zero()) return;
     waited_ += wait;
-    services_.Wait(wait);
+    Unclocked([&] { services_.Wait(wait); });
+}
+
+bool CompanyPass::OutOfTime() {
+    if (!yielded_ && services_.Now() - started_ - unclocked_ >= kPassBudget) {
+        yielded_ = true;
+        platform::journal::WriteOnce("passagem da empresa " + company_.cnpj + " cede a vez após " +
+                                     std::to_string(kPassBudget.count() / 1000) +
+                                     " s de trabalho; os demais arquivos seguem no próximo tick");
+    }
+    return yielded_;
 }
 
 int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
-    if (!IsCompanyKey(key, cnpj_)) {
-        platform::journal::Write("chave " + key + " não é da empresa " + cnpj_ + " (pasta " + returnFolder_ +
-                                 "): nenhum registro é alterado");
+    if (!IsCompanyKey(key, company_.cnpj)) {
+        platform::journal::Write("chave " + platform::Excerpt(key) + " não é da empresa " + company_.cnpj + " (pasta " +
+                                 ReturnFolder() + "): nenhum registro é alterado");
         return 0;
     }
+    return FindCompanyRecord(" select mm.id_mdf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on "
+                             "(mm.id_mdf = md.id_mdf) where md.cd_chave_acesso_mdfe = " +
+                                 db::Literal(key),
+                             "chave " + platform::Excerpt(key));
+}
+
+int32_t CompanyPass::FindCompanyRecord(const std::string& select, const std::string& what) {
     qryPesquisa_->Close();
-    qryPesquisa_->SetSQL(
-        " select mm.id_mdf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on (mm.id_mdf = "
-        "md.id_mdf) where md.cd_chave_acesso_mdfe = " +
-        db::Literal(key));
+    qryPesquisa_->SetSQL(select + " and mm.id_empresa = " + std::to_string(company_.id));
     qryPesquisa_->Open();
-    return qryPesquisa_->FieldByName("id_mdf").AsInteger();
+    if (const int32_t id = qryPesquisa_->FieldByName("id_mdf").AsInteger(); id != 0) return id;
+    // Not the company's: whether it is another's is only for the journal.
+    qryPesquisa_->Close();
+    qryPesquisa_->SetSQL(select);
+    qryPesquisa_->Open();
+    if (const int32_t other = qryPesquisa_->FieldByName("id_mdf").AsInteger(); other != 0)
+        platform::journal::Write(what + " é de um MDF-e de outra empresa (id_mdf " + std::to_string(other) +
+                                 "), não da empresa " + company_.cnpj + " (pasta " + ReturnFolder() +
+                                 "): nenhum registro é alterado");
+    return 0;
 }
 
 void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
@@ -156,24 +246,36 @@ void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
 }
 
 void CompanyPass::PerguntaVerErro(const std::string& path) {
-    const std::string upper = platform::UpperAscii(platform::FileNameOf(path));
-    auto endsWith = [&](std::string_view end) {
-        return upper.size() >= end.size() && upper.compare(upper.size() - end.size(), end.size(), end) == 0;
-    };
-    if (!endsWith(".ERR") && !endsWith(".XML")) return;
-    if (services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?") &&
-        !platform::OpenWithDefaultApplication(path))
+    // Only a document whose name is just a name is offered: a viewer may read
+    // more into one, and a desktop's opener would run a program dropped on
+    // the share. The question names the file, on a line of its own.
+    const std::string name = platform::FileNameOf(path);
+    if (!platform::IsViewableName(name)) return;
+    const bool yes = Unclocked([&] {
+        return services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" +
+                                  name);
+    });
+    if (yes && !platform::ShowFile(path))
         platform::journal::Write("não foi possível abrir " + path +
-                                 ": nenhum programa para abrir arquivos (xdg-open) pôde ser iniciado");
+                                 ": nenhum programa para mostrar o arquivo pôde ser iniciado");
 }
 
 namespace {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// What the state line says of a file left on an error of its own.
+std::string LeftNotice(const std::string& name, const std::string& reason) {
+    return "Deixado em Retorno: " + name + " (" + FirstLine(reason) + ")";
+}
+
 }   // namespace
 
 void LogFile(CompanyPass& pass, const char* processor, const std::string& name, const Outcome& r) {
+    // What the file carried is quoted, never copied whole: a value of
+    // megabytes would otherwise travel into the journal and the window. The
+    // reason quotes it already.
+    using platform::Excerpt;
     std::string line = "arquivo " + pass.Cnpj() + " " + name + " (" + processor + "): ";
     switch (r.fate) {
     case Fate::Applied: line += "aceito, movido para Retorno\\OK"; break;
@@ -183,27 +285,38 @@ void LogFile(CompanyPass& pass, const char* processor, const std::string& name, 
     case Fate::NotMDFe: line += "não é do MDF-e, deixado em Retorno"; break;
     }
     if (r.id != 0) line += "; id_mdf " + std::to_string(r.id);
-    if (!r.status.empty()) line += "; cStat " + r.status;
-    if (!r.protocol.empty()) line += "; nProt " + r.protocol;
+    if (!r.status.empty()) line += "; cStat " + Excerpt(r.status);
+    if (!r.protocol.empty()) line += "; nProt " + Excerpt(r.protocol);
     // A file left in the return folder is met at every pass until it can be
     // handled: the journal tells of it once.
     if (r.fate == Fate::Left) platform::journal::WriteOnce(line);
     else platform::journal::Write(line);
-    if (r.fate == Fate::Left && r.failed)
-        pass.Services().ReportLeft("Deixado em Retorno: " + name + " (" + FirstLine(r.reason) + ")");
+    if (r.fate == Fate::Left && r.failed) pass.Services().ReportLeft(LeftNotice(name, r.reason));
 }
 
 void Walk(CompanyPass& pass, const Processor& processor) {
     PassServices& services = pass.Services();
-    const std::string& folder = pass.ReturnFolder();
+    RetrySchedule& retries = services.Retries();
+    if (pass.OutOfTime()) return;
     services.Pump();
     FileList& files = pass.Files();
-    files.Start(folder, processor.mask);
+    files.Start(pass.ReturnHeld(), processor.mask);
     for (std::string name = files.Next(); !name.empty(); name = files.Next()) {
         services.Pump();
+        if (pass.OutOfTime()) break;
         // Gone between the listing and its turn (taken by hand, or by another
         // workstation's monitor): nothing to do with it.
-        if (!platform::PlainFileExists(folder + name)) continue;
+        const auto stamp = pass.StampOf(name);
+        if (!stamp) {
+            retries.Forget(pass.Cnpj(), name);
+            continue;
+        }
+        // Left on a defect of its own not long ago, and unchanged since: it
+        // is not read again yet, and the state line still names it.
+        if (auto notice = retries.Waiting(pass.Cnpj(), name, stamp, services.Now())) {
+            services.ReportLeft(*notice);
+            continue;
+        }
         Outcome outcome;
         try {
             outcome = processor.handleFile(pass, name);
@@ -211,7 +324,8 @@ void Walk(CompanyPass& pass, const Processor& processor) {
             // Another workstation or an ERP user holds the record: nothing of
             // the failed statement was kept and the file did not move, so it
             // waits for a later pass.
-            outcome.reason = "registro em uso por outra conexão: " + FirstLine(e.Message());
+            outcome.reason = "registro em uso por outra conexão: " +
+                             platform::Excerpt(FirstLine(e.Message()), platform::kMessageExcerptCharacters);
         } catch (const db::ConnectionLost&) {
             throw;   // the session's: the tick deals with it
         } catch (const SilentAbort&) {
@@ -220,13 +334,21 @@ void Walk(CompanyPass& pass, const Processor& processor) {
             // This file's own fault: it stays where it is and is tried again
             // at later passes (a writer may still complete it), while every
             // other file, processor and company goes on.
-            outcome.reason = e.Message();
+            outcome.reason = platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters);
             outcome.failed = true;
         }
+        if (outcome.fate == Fate::Left && outcome.failed)
+            retries.Left(pass.Cnpj(), name, stamp, LeftNotice(name, outcome.reason), services.Now());
+        else retries.Forget(pass.Cnpj(), name);
         if (outcome.fate == Fate::NotMDFe) continue;
         services.MostraArquivo("");
         LogFile(pass, processor.name, name, outcome);
     }
+    // Plain files Windows could not have made, or would open under another
+    // name: never taken, told of once.
+    for (const std::string& name : files.Refused())
+        platform::journal::WriteOnce("arquivo " + pass.Cnpj() + " " + name + " (" + processor.name +
+                                     "): nome que o Windows não aceita ou lê de outra forma, deixado em Retorno");
 }
 
 }   // namespace velmora

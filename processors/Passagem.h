@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include "db/Database.h"
 #include "processors/Contadores.h"
+#include "platform/FileSystem.h"
 #include "processors/FileList.h"
 #include "processors/Pastas.h"
 #include "processors/ServicosPassagem.h"
@@ -24,17 +25,16 @@ inline constexpr std::chrono::milliseconds kSettleTime{3000};
 // The namespace the MDF-e standard gives its documents.
 inline constexpr const char* kMDFeNamespace = "http://www.portalfiscal.inf.br/mdfe";
 
-// A company folder of the exchange tree that is a symbolic link (or lies
-// below one): the company is not processed while it is.
-class LinkedFolder : public Error {
-public:
-    using Error::Error;
-    const char* TypeName() const noexcept override { return "EPastaComLink"; }
-};
-
 // How long a pass may wait in all for files to settle: the end-with-the-ERP
 // check after the cycle must still come within about a tick of the ERP's end.
 inline constexpr std::chrono::milliseconds kMaxSettleWaitPerPass{3000};
+
+// How long a pass may work (its waits for a file to settle and for the
+// user's answers aside) before it yields: the files it has not come to are
+// taken at the next tick, while the other companies, the window and the
+// end-with-the-ERP check get their turn now. A share that answers slowly, or
+// a backlog of thousands of files, never holds the monitor for long.
+inline constexpr std::chrono::milliseconds kPassBudget{2000};
 
 // True when the access key (44 characters, or "MDFe" and the 44) was issued
 // by the company of `cnpj`: its emitter field (positions 7 to 20) is the
@@ -48,13 +48,17 @@ bool ArquivoEhMDFe(const std::string& path);
 
 class CompanyPass {
 public:
-    // Creates the document, then qryUpdate, then qryPesquisa, bound to the
-    // engine's session; they are freed in the same order when the pass ends,
-    // on every path. `root` is the exchange root (ending in a separator).
-    // Throws LinkedFolder when the company's folder, its "\Retorno\",
-    // "\Retorno\OK\" or "\Erro\" is a link: a linked folder would take
-    // the company's files out of the tree.
-    CompanyPass(PassServices& services, std::string root, std::string cnpj);
+    // Opens the company's folder, its "\Retorno\", "\Retorno\OK\" and
+    // "\Erro\" once and holds them for the whole pass (HeldFolder): every
+    // listing, read and move of the pass goes through them. Then creates the document,
+    // qryUpdate and qryPesquisa, bound to the engine's session; they are
+    // freed in the same order when the pass ends, on every path. `root` is
+    // the exchange root (ending in a separator). Throws LinkedFolder when the
+    // company's folder or one of the three is a link: a linked folder would
+    // take the company's files out of the tree; Error when "\Retorno\"
+    // cannot be opened. A destination that is missing is opened at its first
+    // move.
+    CompanyPass(PassServices& services, std::string root, Company company);
     ~CompanyPass();
     CompanyPass(const CompanyPass&) = delete;
     CompanyPass& operator=(const CompanyPass&) = delete;
@@ -62,15 +66,16 @@ public:
     PassServices& Services() { return services_; }
     Contadores& Counters() { return services_.Counters(); }
     const std::string& Root() const { return root_; }
-    const std::string& Cnpj() const { return cnpj_; }
+    const std::string& Cnpj() const { return company_.cnpj; }
     // The company's folder of a kind (3 "\Retorno\", 5 "\Erro\", 9
     // "\Enviado\Autorizados\", 12 "\Retorno\OK\"), ending in "\".
     std::string Folder(FolderKind kind) const;
-    const std::string& ReturnFolder() const { return returnFolder_; }
+    const std::string& ReturnFolder() const { return returnFolder_.Path(); }
 
     pugi::xml_document& Document() { return *vXMLDoc_; }
     db::Query& SearchQuery() { return *qryPesquisa_; }
     FileList& Files() { return files_; }
+    const platform::HeldFolder& ReturnHeld() const { return returnFolder_; }
 
     // Moves a file of the return folder into the folder of `kind`. Nothing
     // there is ever replaced: when its name is taken (every event result of
@@ -80,44 +85,76 @@ public:
     // move that succeeded. A file that could not be moved stays and is met
     // again in a later cycle.
     std::optional<std::string> Move(const std::string& name, FolderKind kind);
+    // A plain file of the return folder and its stamp; nullopt when there is
+    // none of that name (gone, or a link, a FIFO...).
+    std::optional<platform::FileStamp> StampOf(const std::string& name) const;
+    // ArquivoEhMDFe of a file of the return folder.
+    bool ArquivoEhMDFe(const std::string& name) const;
 
     enum class LoadResult {
         Loaded,         // in the pass's document
         Gone,           // gone: another workstation took it
         StillWriting,   // not a whole document yet, and still being written
     };
-    // Loads a result file into the pass's document. A file that cannot be
-    // parsed while it is fresh (written less than kSettleTime ago, or
-    // changed while it was read) is still being written; one that stays
-    // unreadable once settled, or is no plain file of a result's size, is an
-    // error of that file (the walk leaves it and goes on).
-    LoadResult Load(const std::string& path);
+    // Loads a result file of the return folder into the pass's document. A
+    // file that cannot be parsed while it is fresh (written less than
+    // kSettleTime ago, or changed while it was read) is still being written;
+    // one that stays unreadable once settled, or is no plain file of a
+    // result's size, is an error of that file (the walk leaves it and goes
+    // on).
+    LoadResult Load(const std::string& name);
     // Shows the name of a result file of the return folder, then Load.
     LoadResult LoadReturnFile(const std::string& name);
     // Waits, within the pass's budget, until a file just dropped has
     // settled. A file dated in the future is not waited for.
     void WaitToSettle(const std::string& name);
     // The MDF-e record whose stored key ("MDFe" and the 44 digits) this is;
-    // 0 when there is none, or when the key is another company's (which the
-    // journal tells).
+    // 0 when there is none, or when the key or the record is another
+    // company's (which the journal tells).
     int32_t BuscaIdMDFe(const std::string& key);
+    // The first id_mdf that `select` (a statement on mov_mdf mm joined with
+    // mov_mdfe md, ending in its conditions) gives among the records of the
+    // pass's company; 0 when there is none. The numbers a file carries
+    // (document number and code, key) may well be another company's too:
+    // such a record is never written, and the journal tells of it, naming
+    // the file's `what`.
+    int32_t FindCompanyRecord(const std::string& select, const std::string& what);
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
-    // Asks whether to show a file just moved to "\Erro\"; on Yes opens it.
-    // Only an ".err" or ".xml" file is offered: the desktop's opener would
-    // run anything else (a ".desktop", an ".exe") dropped on the share.
+    // Asks whether to show a file just moved to "\Erro\" (the question
+    // names it on a line of its own); on Yes shows it (platform::ShowFile).
+    // Only a name platform::IsViewableName allows is offered: an ".err" or
+    // ".xml" file whose name is nothing but a name; the desktop's opener
+    // would run anything else (a ".desktop", an ".exe") dropped on the share.
     void PerguntaVerErro(const std::string& path);
 
+    // True once the pass has worked for kPassBudget: the walk then yields,
+    // and every later walk of the pass ends at once.
+    bool OutOfTime();
+
 private:
+    // The held folder of a destination, opened at its first move when it
+    // was not there at the start; null when it cannot be opened.
+    platform::HeldFolder* Destination(FolderKind kind);
+    // Runs `wait` (a question, a settle wait) off the pass's working time.
+    template <typename Wait>
+    auto Unclocked(Wait wait);
+
     PassServices& services_;
     std::string root_;
-    std::string cnpj_;
-    std::string returnFolder_;
+    Company company_;
+    platform::HeldFolder companyFolder_;
+    platform::HeldFolder returnFolder_;
+    std::optional<platform::HeldFolder> accepted_;   // "\Retorno\OK\"
+    std::optional<platform::HeldFolder> rejected_;   // "\Erro\"
     std::unique_ptr<pugi::xml_document> vXMLDoc_;
     std::unique_ptr<db::Query> qryUpdate_;
     std::unique_ptr<db::Query> qryPesquisa_;
     FileList files_;
     std::chrono::milliseconds waited_{0};   // settle waits of this pass so far
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::duration unclocked_{0};   // waits and questions so far
+    bool yielded_ = false;
 };
 
 // What became of one file of a walk.
@@ -136,7 +173,7 @@ struct Outcome {
     int32_t id = 0;         // the MDF-e record, 0 when none was looked up or found
     std::string status;     // the status the file carries (cStat)
     std::string protocol;   // nProt
-    std::string reason;     // why a file was left in the return folder
+    std::string reason;     // why a file was left in the return folder (values in it quoted with Excerpt)
     bool failed = false;    // left on an error of its own (not merely busy or unfinished)
 
     // What the file carried, for the journal.

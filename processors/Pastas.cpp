@@ -48,10 +48,15 @@ std::string MontaCaminho(FolderKind kind, const std::string& root, const std::st
 
 void CriaPastas(const std::string& root, const std::string& cnpj) {
     std::string company = root + cnpj;
-    if (!platform::FolderExists(company)) platform::CreateFolder(company);
+    // Checked before anything is made: a linked company folder would get its
+    // eleven folders wherever the link points.
+    if (platform::HasLinkBelow(root, company))
+        throw LinkedFolder("A pasta " + company + " passa por um link simbólico; a empresa " + cnpj +
+                           " não é processada");
+    if (!platform::FolderExists(company)) platform::CreateFolderBelow(root, company);
     for (const auto& folder : kFolders) {
         std::string path = MontaCaminho(folder.kind, root, cnpj);
-        if (!platform::FolderExists(path)) platform::CreateFolder(path);
+        if (!platform::FolderExists(path)) platform::CreateFolderBelow(root, path);
     }
 }
 

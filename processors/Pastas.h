@@ -1,8 +1,10 @@
 #pragma once
 // The exchange folder tree shared with the transmitter: root (from the
 // database), company folder (the CNPJ as stored) and the folders by kind.
+#include <cstdint>
 #include <string>
 #include "db/Database.h"
+#include "platform/Error.h"
 
 namespace velmora {
 
@@ -22,11 +24,30 @@ enum class FolderKind {
     RetornoOK = 12,         // "\Retorno\OK\": applied results
 };
 
+// An emitting company as the cycle lists it: its id (cad_pessoa.id_empresa,
+// which its MDF-e records carry as mov_mdf.id_empresa) and its CNPJ as
+// stored, its folder's name.
+struct Company {
+    int32_t id = 0;
+    std::string cnpj;
+};
+
+// A company folder of the exchange tree that is a symbolic link (or lies
+// below one): the company is not processed while it is.
+class LinkedFolder : public Error {
+public:
+    using Error::Error;
+    const char* TypeName() const noexcept override { return "EPastaComLink"; }
+};
+
 // Reads the root from tab_parametro; always ends in a separator.
 std::string LeCaminhoRaizMDFe(db::Connection& connection);
 // Root, CNPJ and the kind's suffix, joined as they are.
 std::string MontaCaminho(FolderKind kind, const std::string& root, const std::string& cnpj);
 // Makes sure the company's tree exists, parents first; failures pass quietly.
+// Nothing is made through a link: a company folder that is a link (or lies
+// below one) throws LinkedFolder before anything is created, and each folder
+// is made reached from the root without following one.
 void CriaPastas(const std::string& root, const std::string& cnpj);
 
 }   // namespace velmora

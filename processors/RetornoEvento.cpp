@@ -39,7 +39,7 @@ std::string InstrucaoCondutor(const Evento& e, int32_t id) {
 Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
     const std::string caminho = p.ReturnFolder() + nome;
     const std::string final = platform::Utf8Right(caminho, 56);
-    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
     const auto leitura = p.LoadReturnFile(nome);
     if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
@@ -71,7 +71,7 @@ Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
         } else {
             // An event this monitor does not record: the file stays in the
             // return folder for whoever does, and the walk steps past it.
-            r.reason = "evento " + tpEvento + " não é registrado pelo monitor";
+            r.reason = "evento " + platform::Excerpt(tpEvento) + " não é registrado pelo monitor";
         }
         if (contador)
             r = evento.cStat == "135" ? TratamentoAceite(p, nome, contador)

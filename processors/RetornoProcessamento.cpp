@@ -19,8 +19,7 @@ bool LoteProcessado(const std::string& cStat) { return cStat == "100" || cStat =
 }   // namespace
 
 Outcome TrataRetornoProcessamento(CompanyPass& p, const std::string& nome) {
-    const std::string caminho = p.ReturnFolder() + nome;
-    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
     // The transmitter may still be writing a result it has just dropped: one
     // written a while ago (a backlog) is taken at once, a fresh one once it
     // has settled. Only a file of the MDF-e is waited for.

@@ -64,7 +64,7 @@ void ProcessaEventos(CompanyPass& p, int32_t id, const pugi::xml_node& raiz) {
 Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
     const std::string caminho = p.ReturnFolder() + nome;
     const std::string final = platform::Utf8Right(caminho, 52);
-    if (!ArquivoEhMDFe(caminho)) return Fate::NotMDFe;
+    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
     const auto leitura = p.LoadReturnFile(nome);
     if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
@@ -74,7 +74,7 @@ Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
     // given (by mistake or on purpose) must not write that record.
     const std::string chMDFe = Texto(raiz.child("protMDFe").child("infProt"), "chMDFe");
     if (!chMDFe.empty() && chMDFe != chave) {
-        platform::journal::Write("arquivo " + nome + " traz a chave " + chMDFe +
+        platform::journal::Write("arquivo " + nome + " traz a chave " + platform::Excerpt(chMDFe) +
                                  ", não a do nome: nenhum registro é alterado");
         return TratamentoErro(p, nome, &Contadores::iMDFeErro);
     }

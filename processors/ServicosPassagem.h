@@ -2,13 +2,15 @@
 // What a company pass needs from the engine that runs it: the session its
 // queries run in, the counters it raises, the window's messages dispatched
 // between files, the file-name line, the question about a file in "\Erro\",
-// a message box, the wait before a processing result, and the journal. The
+// a message box, the wait before a processing result, the clock and the
+// schedule of files left behind, and the journal. The
 // engine provides them; a pass never sees more of it.
 #include <chrono>
 #include <string>
 #include "db/Database.h"
 #include "platform/MessageIcon.h"
 #include "processors/Contadores.h"
+#include "processors/RetrySchedule.h"
 
 namespace velmora {
 
@@ -34,6 +36,11 @@ public:
     // A file the pass left in the return folder, for the state line: shown
     // until a cycle goes by in which no file was left.
     virtual void ReportLeft(const std::string& notice) = 0;
+    // The engine's clock (the window's), for the intervals a pass measures.
+    virtual std::chrono::steady_clock::time_point Now() = 0;
+    // When the files left on a defect of their own are tried again; kept
+    // from one cycle to the next.
+    virtual RetrySchedule& Retries() = 0;
 
 protected:
     ~PassServices() = default;

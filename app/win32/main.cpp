@@ -11,6 +11,7 @@
 
 #include "monitor/Monitor.h"
 #include "platform/Journal.h"
+#include "platform/Processes.h"
 #include "platform/SingleInstance.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
@@ -41,8 +42,9 @@ bool AnotherMonitorRuns(velmora::platform::InstanceLock& lock, std::string& prob
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Libraries are never looked for in the current folder, which is often
-    // the server's share.
-    ::SetDllDirectoryW(L"");
+    // the server's share: the program's own folder becomes the current one,
+    // and libraries come from it and the system folder only.
+    velmora::platform::StartInProgramFolder();
 
     const std::string instanceFolder = velmora::platform::InstanceFolder("velmoraMonitorMDFe");
     velmora::platform::InstanceLock lock(instanceFolder.empty() ? std::string()

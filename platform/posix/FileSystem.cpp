@@ -81,30 +81,60 @@ private:
     UniqueFd fd_;
 };
 
-// Opens a file of the tree for reading: a link is not followed and a FIFO
-// does not block the open; only a plain file is kept.
-UniqueFd OpenPlainFile(const std::string& native, struct stat& st) {
-    UniqueFd fd(open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Opens a file of the tree for reading, `name` in the folder `folder` (a
+// descriptor, or AT_FDCWD for a path): a link is not followed and a FIFO
+// does not block the open; only a plain file is kept. `shown` names it in
+// the errors.
+UniqueFd OpenPlainFile(int folder, const std::string& name, struct stat& st, const std::string& shown) {
+    UniqueFd fd(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         const int error = errno;
-        if (error == ELOOP) throw NotPlainFile("O arquivo " + native + " é um link simbólico");
-        throw Error("Não foi possível abrir o arquivo " + native + ": " + std::strerror(error));
+        if (error == ELOOP) throw NotPlainFile("O arquivo " + shown + " é um link simbólico");
+        throw Error("Não foi possível abrir o arquivo " + shown + ": " + std::strerror(error));
     }
     if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw NotPlainFile("O arquivo " + native + " não é um arquivo comum");
+        throw NotPlainFile("O arquivo " + shown + " não é um arquivo comum");
     return fd;
+}
+
+UniqueFd OpenPlainFile(const std::string& native, struct stat& st) {
+    return OpenPlainFile(AT_FDCWD, native, st, native);
+}
+
+// The whole of an open plain file of at most `maxBytes`.
+std::string ReadAll(int fd, const struct stat& st, uint64_t maxBytes, const std::string& shown) {
+    auto tooLarge = [&] {
+        return FileTooLarge("O arquivo " + shown + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) +
+                            " MB e não é lido");
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
+    std::string content;
+    content.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            throw Error("Não foi possível ler o arquivo " + shown + ": " + std::strerror(error));
+        }
+        if (got == 0) return content;
+        // Still growing past the limit while it is read.
+        if (content.size() + static_cast<size_t>(got) > maxBytes) throw tooLarge();
+        content.append(buffer, static_cast<size_t>(got));
+    }
 }
 
 // Copies a plain file into a temporary file, with the source's permissions
 // and times (a Windows copy keeps the last-write time, and the update check
 // compares exactly that), flushed to disk. The source is never a link's
 // target. The caller renames it into place.
-bool CopyIntoTemp(const std::string& nativeFrom, TempFile& temp) {
+bool CopyIntoTemp(int fromFolder, const std::string& from, TempFile& temp) {
     if (!temp) return false;
     struct stat st {};
     UniqueFd source;
     try {
-        source = OpenPlainFile(nativeFrom, st);
+        source = OpenPlainFile(fromFolder, from, st, from);
     } catch (const Error&) {
         return false;
     }
@@ -142,33 +172,38 @@ bool RenameNoReplace(int fromFolder, const char* from, int folder, const char* t
     return true;
 }
 
-enum class Placement { Placed, Taken, Failed };
+using backend::Placement;
 
-// Puts the file `nativeFrom` into `folder` as `leaf`, never replacing a file
-// there. Across file systems the copy appears at the destination in one step
-// and the source goes only once the copy is safely there; when the source
-// cannot be removed, the copy goes again, so that the file is never in two
-// places.
-Placement PlaceNoReplace(const std::string& nativeFrom, int folder, const std::string& nativeTo) {
-    const std::string leaf = FileNameOf(nativeTo);
+// Puts the file `from` of the folder `fromFolder` into `folder` as `leaf`,
+// never replacing a file there; `nativeFrom` and `nativeTo` are their native
+// paths, for the letter-case index. Across file systems the copy appears at
+// the destination in one step and the source goes only once the copy is
+// safely there; when the source cannot be removed, the copy goes again, so
+// that the file is never in two places.
+Placement PlaceNoReplace(int fromFolder, const std::string& from, int folder, const std::string& leaf,
+                         const std::string& nativeFrom, const std::string& nativeTo) {
     OwnNameChange change(nativeFrom, nativeTo);
-    if (RenameNoReplace(AT_FDCWD, nativeFrom.c_str(), folder, leaf.c_str())) {
+    if (RenameNoReplace(fromFolder, from.c_str(), folder, leaf.c_str())) {
         change.Done();
         return Placement::Placed;
     }
     if (errno == EEXIST) return Placement::Taken;
     if (errno != EXDEV) return Placement::Failed;
     TempFile temp(folder);
-    if (!CopyIntoTemp(nativeFrom, temp)) return Placement::Failed;
+    if (!CopyIntoTemp(fromFolder, from, temp)) return Placement::Failed;
     if (!RenameNoReplace(folder, temp.Name().c_str(), folder, leaf.c_str()))
         return errno == EEXIST ? Placement::Taken : Placement::Failed;
     temp.Release();
-    if (unlink(nativeFrom.c_str()) != 0) {
+    if (unlinkat(fromFolder, from.c_str(), 0) != 0) {
         unlinkat(folder, leaf.c_str(), 0);
         return Placement::Failed;
     }
     change.Done();
     return Placement::Placed;
+}
+
+Placement PlaceNoReplace(const std::string& nativeFrom, int folder, const std::string& nativeTo) {
+    return PlaceNoReplace(AT_FDCWD, nativeFrom, folder, FileNameOf(nativeTo), nativeFrom, nativeTo);
 }
 
 // The folder a native path names its file in ("." for a bare name, "/" for
@@ -178,6 +213,15 @@ UniqueFd OpenFolderOf(const std::string& native, int extraFlags = 0) {
     std::string folder = FolderOf(native);
     if (folder.empty()) folder = !native.empty() && native.front() == '/' ? "/" : ".";
     return UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags));
+}
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.written =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    return stamp;
 }
 
 bool LockSharedRead(int fd) {
@@ -195,11 +239,11 @@ bool LockSharedRead(int fd) {
 }
 
 // The first line of a file of the tree, read through OpenPlainFile.
-std::optional<std::string> FirstLineOfPlainFile(const std::string& path, bool sharedRead) {
+std::optional<std::string> FirstLineOfPlainFile(int folder, const std::string& name, bool sharedRead) {
     struct stat st {};
     UniqueFd fd;
     try {
-        fd = OpenPlainFile(ToNative(path), st);
+        fd = OpenPlainFile(folder, name, st, name);
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -214,6 +258,72 @@ std::optional<std::string> FirstLineOfPlainFile(const std::string& path, bool sh
             if (errno != EINTR) return std::nullopt;
         }
     });
+}
+
+std::string WithoutTrailingSlashes(std::string native) {
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    return native;
+}
+
+// A name of a file in a folder: no separator, not "." nor "..".
+bool IsLeaf(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The native folder `native` reached from the open folder `start` (whose
+// native path is `startNative`) one name at a time, none of them followed if
+// it is a link. `path` names it in the errors.
+UniqueFd OpenFrom(int start, const std::string& startNative, const std::string& native, const std::string& path) {
+    auto cannot = [&](int error) { return Error("Cannot list the folder " + path + ": " + std::strerror(error)); };
+    const std::string prefix = startNative == "/" ? startNative : startNative + "/";
+    if (native != startNative && native.compare(0, prefix.size(), prefix) != 0) throw cannot(ENOENT);
+    UniqueFd fd(openat(start, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) throw cannot(errno);
+    for (size_t pos = prefix.size(); pos < native.size();) {
+        size_t end = native.find('/', pos);
+        if (end == std::string::npos) end = native.size();
+        const std::string name = native.substr(pos, end - pos);
+        pos = end + 1;
+        if (name.empty()) continue;
+        if (!IsLeaf(name)) throw cannot(EINVAL);
+        UniqueFd next(openat(fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            const int error = errno;
+            struct stat st {};
+            if (fstatat(fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                throw FolderIsLink("A pasta " + path + " passa por um link simbólico");
+            throw cannot(error);
+        }
+        fd = std::move(next);
+    }
+    return fd;
+}
+
+// The same from the folder `nativeBase`, taken as it is (a link there is
+// followed).
+UniqueFd OpenBelow(const std::string& nativeBase, const std::string& native, const std::string& path) {
+    UniqueFd base(open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base) throw Error("Cannot list the folder " + path + ": " + std::strerror(errno));
+    return OpenFrom(base.Get(), nativeBase, native, path);
+}
+
+// Every name of the open folder but "." and "..", each handed to `take`
+// with the descriptor of the listing (for fstatat). The held descriptor's
+// own reading position is never moved: the folder is opened anew through it.
+template <typename Take>
+void EachName(int folder, const std::string& path, Take take) {
+    UniqueFd again(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueDir dir(again ? fdopendir(again.Get()) : nullptr);
+    if (!dir) {
+        const int error = errno;
+        throw Error("Cannot list the folder " + path + ": " + std::strerror(error));
+    }
+    again.Release();   // the listing owns it now
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        take(dirfd(dir.get()), entry->d_name);
+    }
 }
 
 }   // namespace
@@ -247,29 +357,24 @@ bool HasLinkBelow(const std::string& base, const std::string& path) {
 std::string ReadPlainFile(const std::string& path, uint64_t maxBytes) {
     struct stat st {};
     UniqueFd fd = OpenPlainFile(ToNative(path), st);
-    auto tooLarge = [&] {
-        return FileTooLarge("O arquivo " + path + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) +
-                            " MB e não é lido");
-    };
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
-    std::string content;
-    content.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(fd.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            throw Error("Não foi possível ler o arquivo " + path + ": " + std::strerror(error));
-        }
-        if (got == 0) return content;
-        // Still growing past the limit while it is read.
-        if (content.size() + static_cast<size_t>(got) > maxBytes) throw tooLarge();
-        content.append(buffer, static_cast<size_t>(got));
-    }
+    return ReadAll(fd.Get(), st, maxBytes, path);
 }
 
 bool CreateFolder(const std::string& path) { return mkdir(ToNative(path).c_str(), 0777) == 0; }
+
+bool CreateFolderBelow(const std::string& base, const std::string& path) {
+    const std::string native = WithoutTrailingSlashes(ToNative(path));
+    const std::string leaf = FileNameOf(native);
+    if (!IsLeaf(leaf)) return false;
+    try {
+        const std::string parent = WithoutTrailingSeparators(FolderOf(WithoutTrailingSeparators(path)));
+        UniqueFd folder =
+            OpenBelow(WithoutTrailingSlashes(ToNative(base)), WithoutTrailingSlashes(FolderOf(native)), parent);
+        return mkdirat(folder.Get(), leaf.c_str(), 0777) == 0;
+    } catch (const Error&) {
+        return false;
+    }
+}
 
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& mask) {
     const std::string native = ToNative(folder);
@@ -293,26 +398,19 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
 }
 
 std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const std::string& to) {
-    const std::string nativeFrom = ToNative(from);
-    const std::string folder = FolderWithSeparatorOf(to);
-    const std::string name = FileNameOf(to);
-    // A name that exists in another letter case is the same file on
-    // Windows: ToNative finds it, and the rename then meets it.
-    std::string nativeTo = ToNative(to);
-    // The destination's folder is opened once, without following a link: a
-    // linked "Erro" never receives the file, not even when it is swapped in
-    // while the names are tried.
-    UniqueFd dir = OpenFolderOf(nativeTo, O_NOFOLLOW);
-    if (!dir) return std::nullopt;
-    for (int number = 2; number <= 10000; ++number) {
-        switch (PlaceNoReplace(nativeFrom, dir.Get(), nativeTo)) {
-        case Placement::Placed: return folder + FileNameOf(nativeTo);
-        case Placement::Taken: break;
-        case Placement::Failed: return std::nullopt;
-        }
-        nativeTo = ToNative(folder + backend::NumberedName(name, number));
+    // Both folders are opened once, the destination without following a
+    // link: a linked "Erro" never receives the file, not even when it is
+    // swapped in while the names are tried. A name that exists in another
+    // letter case is the same file on Windows: ToNative finds it.
+    try {
+        HeldFolder source(FolderWithSeparatorOf(from));
+        HeldFolder destination(FolderWithSeparatorOf(to));
+        const auto leaf = source.MoveTo(FileNameOf(ToNative(from)), destination, FileNameOf(to));
+        if (!leaf) return std::nullopt;
+        return FolderWithSeparatorOf(to) + *leaf;
+    } catch (const Error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 bool DeleteFile(const std::string& path) {
@@ -337,7 +435,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     const std::string leaf = FileNameOf(nativeTo);
     OwnNameChange change("", nativeTo);
     TempFile temp(dir.Get());
-    if (!CopyIntoTemp(nativeFrom, temp)) return false;
+    if (!CopyIntoTemp(AT_FDCWD, nativeFrom, temp)) return false;
     bool placed = failIfExists ? RenameNoReplace(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str())
                                : renameat(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str()) == 0;
     if (!placed) return false;
@@ -348,12 +446,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st {};
     if (lstat(ToNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    FileStamp stamp;
-    stamp.written =
-        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    stamp.size = static_cast<uint64_t>(st.st_size);
-    return stamp;
+    return StampOf(st);
 }
 
 std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
@@ -371,8 +464,96 @@ std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
     return when;
 }
 
-std::optional<std::string> ReadFirstLine(const std::string& path) { return FirstLineOfPlainFile(path, false); }
+std::optional<std::string> ReadFirstLine(const std::string& path) {
+    return FirstLineOfPlainFile(AT_FDCWD, ToNative(path), false);
+}
 
-std::optional<std::string> ReadFirstLineSharedRead(const std::string& path) { return FirstLineOfPlainFile(path, true); }
+std::optional<std::string> ReadFirstLineSharedRead(const std::string& path) {
+    return FirstLineOfPlainFile(AT_FDCWD, ToNative(path), true);
+}
+
+// ---------------------------------------------------------------- held folders
+
+struct HeldFolder::Native {
+    UniqueFd fd;
+    std::string native;   // the native path it was opened by, no "/" at its end
+};
+
+HeldFolder::HeldFolder(const std::string& base, const std::string& path)
+    : native_(std::make_unique<Native>()), path_(!path.empty() && IsSeparator(path.back()) ? path : path + "\\") {
+    native_->native = WithoutTrailingSlashes(ToNative(path));
+    native_->fd = OpenBelow(WithoutTrailingSlashes(ToNative(base)), native_->native, path);
+}
+
+HeldFolder::HeldFolder(const HeldFolder& parent, const std::string& relative)
+    : native_(std::make_unique<Native>()),
+      path_(parent.path_ + (!relative.empty() && IsSeparator(relative.back()) ? relative : relative + "\\")) {
+    native_->native = WithoutTrailingSlashes(ToNative(path_));
+    native_->fd = OpenFrom(parent.native_->fd.Get(), parent.native_->native, native_->native, path_);
+}
+
+HeldFolder::~HeldFolder() = default;
+HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
+HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
+
+std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
+    std::vector<std::string> names;
+    EachName(native_->fd.Get(), path_, [&](int dir, const char* entry) {
+        std::string name = entry;
+        if (name.front() == '.') return;   // hidden
+        if (!MatchesMask(name, mask)) return;
+        struct stat st {};
+        if (fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+        if (IsWindowsFileName(name)) names.push_back(std::move(name));
+        else if (refused) refused->push_back(std::move(name));
+    });
+    backend::SortAsListed(names);
+    return names;
+}
+
+std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
+    struct stat st {};
+    if (!IsLeaf(name) || fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return StampOf(st);
+}
+
+std::string HeldFolder::Read(const std::string& name, uint64_t maxBytes) const {
+    const std::string shown = path_ + name;
+    if (!IsLeaf(name)) throw Error("Não foi possível abrir o arquivo " + shown);
+    struct stat st {};
+    UniqueFd fd = OpenPlainFile(native_->fd.Get(), name, st, shown);
+    return ReadAll(fd.Get(), st, maxBytes, shown);
+}
+
+std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const {
+    if (!IsLeaf(name)) return std::nullopt;
+    return FirstLineOfPlainFile(native_->fd.Get(), name, false);
+}
+
+std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
+    const std::string wanted = arriving.empty() ? name : arriving;
+    struct stat st {};
+    if (!IsLeaf(name) || !IsLeaf(wanted) || fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // Below a Wine drive the name may be there in another letter case:
+    // ToNative says which, and that name is tried first.
+    const std::string first = FileNameOf(ToNative(to.path_ + wanted));
+    const std::string nativeFrom = native_->native + "/" + name;
+    Native& destination = *to.native_;
+    return backend::MoveKeepingBoth(
+        wanted, IsLeaf(first) ? first : wanted, to.taken_,
+        [&](const std::string& leaf) {
+            return PlaceNoReplace(native_->fd.Get(), name, destination.fd.Get(), leaf, nativeFrom,
+                                  destination.native + "/" + leaf);
+        },
+        [&] {
+            std::vector<std::string> all;
+            EachName(destination.fd.Get(), to.path_, [&](int, const char* entry) { all.emplace_back(entry); });
+            return all;
+        });
+}
 
 }   // namespace velmora::platform

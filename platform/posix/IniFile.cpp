@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,10 +16,14 @@ namespace velmora::platform {
 namespace {
 
 // The whole file, or nothing when it cannot be opened or read (a missing
-// file, a folder, no permission all read as "no file").
+// file, a folder, no permission all read as "no file"). The server's file
+// lies on a share: a FIFO or a device in its place is never waited for nor
+// read, only a plain file is (a link to one is, since a drive of the Wine
+// map is itself a link).
 std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
-    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
+    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string content;
     char buffer[8192];
     for (;;) {

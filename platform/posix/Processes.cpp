@@ -105,10 +105,14 @@ std::string FindProgram(const std::string& name) {
     }
 }
 
+// The program lies in a folder of the share (the updater in "Update"): a
+// FIFO swapped in after FindProgram looked is not waited for.
 bool IsWindowsExecutable(const std::string& nativePath) {
-    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
     char magic[2] = {};
-    return fd && read(fd.Get(), magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    return fd && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && read(fd.Get(), magic, 2) == 2 && magic[0] == 'M' &&
+           magic[1] == 'Z';
 }
 
 bool ReadExactly(int fd, void* data, size_t size) {
@@ -252,10 +256,21 @@ std::optional<std::string> CaptureProgramOutput(const std::vector<std::string>& 
     return output;
 }
 
-bool OpenWithDefaultApplication(const std::string& path) {
+std::optional<FileViewer> ViewerFor(const std::string& path) {
+    if (!IsViewableName(FileNameOf(path))) return std::nullopt;
     std::string opener = FindProgram("xdg-open");
-    if (opener.empty()) return false;
-    return Spawn({opener, ToNative(path)}, "") > 0;
+    if (opener.empty()) return std::nullopt;
+    return FileViewer{std::move(opener), ToNative(path)};
+}
+
+bool ShowFile(const std::string& path) {
+    const std::optional<FileViewer> viewer = ViewerFor(path);
+    return viewer && Spawn({viewer->program, viewer->parameters}, "") > 0;
+}
+
+void StartInProgramFolder() {
+    const std::string folder = FolderOf(ExecutablePath());
+    if (!folder.empty()) (void)!chdir(folder.c_str());
 }
 
 std::string ProcessTag() {

@@ -34,6 +34,8 @@ public:
         return rc == 0;
     }
     void Reset() { Close(); }
+    // Hands the descriptor over to whoever closes it from now on.
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;

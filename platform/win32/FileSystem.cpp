@@ -1,28 +1,72 @@
 #include "platform/FileSystem.h"
 
+#include "platform/win32/Wide.h"
+
+#include <winternl.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/backend/FileSystem.h"
-#include "platform/win32/Wide.h"
 
 namespace velmora::platform {
 
 namespace {
 
 using win32::Narrow;
+using win32::NarrowExact;
 using win32::SystemMessage;
 using win32::UniqueFind;
 using win32::UniqueHandle;
-using win32::Widen;
+using win32::WidenExact;
 
 // Everyone else may go on reading, writing, renaming or deleting while we
 // read: the transmitter must never meet a sharing violation because of us.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::wstring WideNative(const std::string& path) { return Widen(ToNative(path)); }
+// The path as the system takes it. Text that is not exact UTF-8 would name
+// another file once converted (each bad byte a U+FFFD): it becomes "<", a
+// name no file can have, so that every call on it fails.
+std::wstring WideNative(const std::string& path) {
+    std::optional<std::wstring> wide = WidenExact(ToNative(path));
+    return wide ? *wide : std::wstring(L"<");
+}
+
+// A name of a file in a folder: no separator, not "." nor "..".
+bool IsLeaf(std::wstring_view name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/") == std::wstring_view::npos;
+}
+
+// Opens `name` in the open folder `folder` without following a reparse
+// point: NtCreateFile is the system's one call that opens relative to an
+// open folder rather than through a path. `error` gets the system's error
+// code when it fails.
+UniqueHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                          ULONG options, DWORD& error) {
+    if (!IsLeaf(name)) {
+        error = ERROR_INVALID_NAME;
+        return UniqueHandle();
+    }
+    UNICODE_STRING text{};
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = nullptr;
+    const NTSTATUS status =
+        ::NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                       disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (!NT_SUCCESS(status)) {
+        error = ::RtlNtStatusToDosError(status);
+        return UniqueHandle();
+    }
+    return UniqueHandle(handle);
+}
 
 // Attributes of the name itself (a link's own, not its target's); nullopt
 // when nothing of that name is there.
@@ -48,6 +92,15 @@ std::optional<BY_HANDLE_FILE_INFORMATION> FollowedInfo(const std::string& path) 
     return info;
 }
 
+// The size of an open file of the tree, which must be a plain file on disk.
+uint64_t PlainFileSize(HANDLE file, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        !IsPlain(info.dwFileAttributes))
+        throw NotPlainFile("O arquivo " + path + " não é um arquivo comum");
+    return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
 // Opens a file of the tree for reading without following a reparse point,
 // shared as `share` says; only a plain file on disk is kept. A name that
 // cannot be opened because it is a folder or a link is told apart from one
@@ -62,13 +115,25 @@ UniqueHandle OpenPlainFile(const std::string& path, DWORD share, uint64_t& size)
             throw NotPlainFile("O arquivo " + path + " não é um arquivo comum");
         throw Error("Não foi possível abrir o arquivo " + path + ": " + SystemMessage(error));
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.Get(), &info) ||
-        !IsPlain(info.dwFileAttributes))
-        throw NotPlainFile("O arquivo " + path + " não é um arquivo comum");
-    size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    size = PlainFileSize(file.Get(), path);
     return file;
 }
+
+// The same for `name` in an open folder; `path` names it in the errors.
+UniqueHandle OpenPlainFileIn(HANDLE folder, const std::wstring& name, const std::string& path, uint64_t& size) {
+    DWORD error = 0;
+    UniqueHandle file = OpenRelative(folder, name, GENERIC_READ, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
+    if (!file) {
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_CANT_ACCESS_FILE || error == ERROR_DIRECTORY)
+            throw NotPlainFile("O arquivo " + path + " não é um arquivo comum");
+        throw Error("Não foi possível abrir o arquivo " + path + ": " + SystemMessage(error));
+    }
+    size = PlainFileSize(file.Get(), path);
+    return file;
+}
+
+// The whole of an open plain file of `size` bytes, at most `maxBytes`.
+std::string ReadAll(HANDLE file, uint64_t size, uint64_t maxBytes, const std::string& path);
 
 // At most `limit` bytes read from `file`; false when a read fails.
 bool ReadUpTo(HANDLE file, std::string& out, size_t limit) {
@@ -83,49 +148,30 @@ bool ReadUpTo(HANDLE file, std::string& out, size_t limit) {
     return true;
 }
 
+// The first line of an open file of the tree.
+std::optional<std::string> FirstLineOf(HANDLE file) {
+    return backend::FirstLine([file](char* buffer, size_t bytes) -> std::optional<size_t> {
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer, static_cast<DWORD>(bytes), &got, nullptr)) return std::nullopt;
+        return got;
+    });
+}
+
 // The first line of a file of the tree, opened through OpenPlainFile.
 std::optional<std::string> FirstLineOfPlainFile(const std::string& path, DWORD share) {
     try {
         uint64_t size = 0;
         UniqueHandle file = OpenPlainFile(path, share, size);
-        return backend::FirstLine([&file](char* buffer, size_t bytes) -> std::optional<size_t> {
-            DWORD got = 0;
-            if (!::ReadFile(file.Get(), buffer, static_cast<DWORD>(bytes), &got, nullptr)) return std::nullopt;
-            return got;
-        });
+        return FirstLineOf(file.Get());
     } catch (const Error&) {
         return std::nullopt;
     }
 }
 
-// The destination folder of a move, held open for as long as the names are
-// tried: it must be a real folder, not a link to one, and without
-// FILE_SHARE_DELETE nobody can rename it away and put a link in its place
-// meanwhile.
-UniqueHandle HoldFolder(const std::string& folder) {
-    std::wstring native = Widen(ToNative(folder));
-    if (native.empty()) native = L".";
-    // The name's own attributes first: some file systems (Wine's among them)
-    // tell a link only there, not through the handle opened on it.
-    const DWORD named = ::GetFileAttributesW(native.c_str());
-    if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return UniqueHandle();
-    UniqueHandle handle(::CreateFileW(native.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!handle || !::GetFileInformationByHandle(handle.Get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return UniqueHandle();
-    return handle;
-}
-
 // The system's answer to a move or copy onto a name that is taken.
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-enum class Placement { Placed, Taken, Failed };
+using backend::Placement;
 
 // Puts the file `from` at `to`, never replacing what is there (in any letter
 // case). Within a volume the system renames it. Across volumes it is copied
@@ -202,19 +248,7 @@ bool HasLinkBelow(const std::string& base, const std::string& path) {
 std::string ReadPlainFile(const std::string& path, uint64_t maxBytes) {
     uint64_t size = 0;
     UniqueHandle file = OpenPlainFile(path, kShareAll, size);
-    auto tooLarge = [&] {
-        return FileTooLarge("O arquivo " + path + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) +
-                            " MB e não é lido");
-    };
-    if (size > maxBytes) throw tooLarge();
-    std::string content;
-    content.reserve(static_cast<size_t>(size));
-    // One byte beyond the limit tells a file still growing past it.
-    const size_t limit = static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX - 1)) + 1;
-    if (!ReadUpTo(file.Get(), content, limit))
-        throw Error("Não foi possível ler o arquivo " + path + ": " + SystemMessage(::GetLastError()));
-    if (content.size() > maxBytes) throw tooLarge();
-    return content;
+    return ReadAll(file.Get(), size, maxBytes, path);
 }
 
 bool CreateFolder(const std::string& path) { return ::CreateDirectoryW(WideNative(path).c_str(), nullptr) != 0; }
@@ -238,11 +272,13 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     }
     do {
         if (!IsPlain(entry.dwFileAttributes)) continue;
-        std::string name = Narrow(entry.cFileName);
-        if (name.empty() || name.front() == '.') continue;   // hidden, and "." / ".."
-        if (!IsWindowsFileName(name)) continue;
-        if (!MatchesMask(name, mask)) continue;
-        names.push_back(std::move(name));
+        // A name that is no exact UTF-16 (a lone surrogate) would be opened
+        // under another name once converted: it is never listed.
+        std::optional<std::string> name = NarrowExact(entry.cFileName);
+        if (!name || name->empty() || name->front() == '.') continue;   // hidden, and "." / ".."
+        if (!IsWindowsFileName(*name)) continue;
+        if (!MatchesMask(*name, mask)) continue;
+        names.push_back(std::move(*name));
     } while (::FindNextFileW(find.Get(), &entry));
     if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
         throw Error("Cannot list the folder " + folder + ": " + SystemMessage(error));
@@ -251,24 +287,18 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
 }
 
 std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const std::string& to) {
-    // Only a plain file moves: across volumes the system would copy a link's
-    // target in its place.
-    if (!PlainFileExists(from)) return std::nullopt;
-    const std::string folder = FolderWithSeparatorOf(to);
-    const std::string name = FileNameOf(to);
-    UniqueHandle held = HoldFolder(FolderOf(to));
-    if (!held) return std::nullopt;
-    const std::wstring nativeFrom = WideNative(from);
-    std::string leaf = name;
-    for (int number = 2; number <= 10000; ++number) {
-        switch (PlaceNoReplace(nativeFrom, WideNative(folder + leaf))) {
-        case Placement::Placed: return folder + leaf;
-        case Placement::Taken: break;
-        case Placement::Failed: return std::nullopt;
-        }
-        leaf = backend::NumberedName(name, number);
+    // Both folders are held open while the names are tried, the destination
+    // refused when it is a link: nobody can rename it away and put a link
+    // in its place meanwhile.
+    try {
+        HeldFolder source(FolderWithSeparatorOf(from));
+        HeldFolder destination(FolderWithSeparatorOf(to));
+        const auto leaf = source.MoveTo(FileNameOf(from), destination, FileNameOf(to));
+        if (!leaf) return std::nullopt;
+        return FolderWithSeparatorOf(to) + *leaf;
+    } catch (const Error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 bool DeleteFile(const std::string& path) { return ::DeleteFileW(WideNative(path).c_str()) != 0; }
@@ -324,6 +354,251 @@ std::optional<std::string> ReadFirstLine(const std::string& path) { return First
 // nobody can open it to write.
 std::optional<std::string> ReadFirstLineSharedRead(const std::string& path) {
     return FirstLineOfPlainFile(path, FILE_SHARE_READ);
+}
+
+namespace {
+
+std::string ReadAll(HANDLE file, uint64_t size, uint64_t maxBytes, const std::string& path) {
+    auto tooLarge = [&] {
+        return FileTooLarge("O arquivo " + path + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) +
+                            " MB e não é lido");
+    };
+    if (size > maxBytes) throw tooLarge();
+    std::string content;
+    content.reserve(static_cast<size_t>(size));
+    // One byte beyond the limit tells a file still growing past it.
+    const size_t limit = static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX - 1)) + 1;
+    if (!ReadUpTo(file, content, limit))
+        throw Error("Não foi possível ler o arquivo " + path + ": " + SystemMessage(::GetLastError()));
+    if (content.size() > maxBytes) throw tooLarge();
+    return content;
+}
+
+// A native path without the separators at its end, a drive's root ("C:\\")
+// excepted: "C:" alone is the drive's current folder.
+std::wstring WithoutTrailingBackslashes(std::wstring native) {
+    while (native.size() > 1 && (native.back() == L'\\' || native.back() == L'/') && native[native.size() - 2] != L':')
+        native.pop_back();
+    return native;
+}
+
+// A folder reached from the open folder `parent` by the name `name`, never
+// through a reparse point. Wine tells a link only by the name's own
+// attributes, not through a handle opened on it: both are asked. The folder
+// held at the end of a path is shared for reading and writing only: nobody
+// can rename it away (and put a link in its place) while it is held.
+UniqueHandle OpenFolderIn(HANDLE parent, const std::wstring& nativePath, const std::wstring& name, bool held,
+                          const std::string& path) {
+    auto cannot = [&](DWORD error) { return Error("Cannot list the folder " + path + ": " + SystemMessage(error)); };
+    const DWORD named = ::GetFileAttributesW(nativePath.c_str());
+    if (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        throw FolderIsLink("A pasta " + path + " passa por um link simbólico");
+    DWORD error = 0;
+    UniqueHandle folder =
+        OpenRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+                     held ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE, error);
+    if (!folder) throw cannot(error);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(folder.Get(), &info)) throw cannot(::GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        throw FolderIsLink("A pasta " + path + " passa por um link simbólico");
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw cannot(ERROR_DIRECTORY);
+    return folder;
+}
+
+// The native folder `native` reached from the open folder `start` (whose
+// native path is `startNative`) one name at a time, none of them followed
+// if it is a reparse point; the last one held (see OpenFolderIn).
+UniqueHandle OpenFrom(HANDLE start, const std::wstring& startNative, const std::wstring& native,
+                      const std::string& path) {
+    auto cannot = [&](DWORD error) { return Error("Cannot list the folder " + path + ": " + SystemMessage(error)); };
+    std::wstring prefix = startNative;
+    if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+    if (native.compare(0, prefix.size(), prefix) != 0) throw cannot(ERROR_PATH_NOT_FOUND);
+    UniqueHandle folder;
+    for (size_t pos = prefix.size(); pos < native.size();) {
+        size_t end = native.find_first_of(L"\\/", pos);
+        if (end == std::wstring::npos) end = native.size();
+        const std::wstring name = native.substr(pos, end - pos);
+        pos = end + 1;
+        if (name.empty()) continue;
+        folder = OpenFolderIn(folder ? folder.Get() : start, native.substr(0, end), name, end == native.size(), path);
+    }
+    if (!folder) throw cannot(ERROR_PATH_NOT_FOUND);
+    return folder;
+}
+
+// The same from the folder `nativeBase`, taken as it is (a link there is
+// followed); the base itself when `native` is it.
+UniqueHandle OpenBelow(const std::wstring& nativeBase, const std::wstring& native, const std::string& path) {
+    UniqueHandle base(::CreateFileW(nativeBase.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+                                    native == nativeBase ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!base) throw Error("Cannot list the folder " + path + ": " + SystemMessage(::GetLastError()));
+    if (native == nativeBase) return base;
+    return OpenFrom(base.Get(), nativeBase, native, path);
+}
+
+// Every entry of an open folder, "." and ".." left out, read through the
+// open folder itself, from its start.
+template <typename Take>
+void EachEntry(HANDLE folder, const std::string& path, Take take) {
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+        if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_NO_MORE_FILES) return;
+            throw Error("Cannot list the folder " + path + ": " + SystemMessage(error));
+        }
+        for (size_t offset = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") take(name, entry->FileAttributes);
+            if (entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+}
+
+}   // namespace
+
+struct HeldFolder::Native {
+    UniqueHandle handle;
+    std::wstring native;   // the native path it was opened by, no "\\" at its end
+};
+
+HeldFolder::HeldFolder(const std::string& base, const std::string& path)
+    : native_(std::make_unique<Native>()), path_(!path.empty() && IsSeparator(path.back()) ? path : path + "\\") {
+    native_->native = WithoutTrailingBackslashes(WideNative(path));
+    native_->handle = OpenBelow(WithoutTrailingBackslashes(WideNative(base)), native_->native, path);
+}
+
+HeldFolder::HeldFolder(const HeldFolder& parent, const std::string& relative)
+    : native_(std::make_unique<Native>()),
+      path_(parent.path_ + (!relative.empty() && IsSeparator(relative.back()) ? relative : relative + "\\")) {
+    native_->native = WithoutTrailingBackslashes(WideNative(path_));
+    native_->handle = OpenFrom(parent.native_->handle.Get(), parent.native_->native, native_->native, path_);
+}
+
+HeldFolder::~HeldFolder() = default;
+HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
+HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
+
+std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
+    std::vector<std::string> names;
+    EachEntry(native_->handle.Get(), path_, [&](std::wstring_view wide, DWORD attributes) {
+        if (!IsPlain(attributes)) return;
+        const std::optional<std::string> exact = NarrowExact(wide);
+        const std::string name = exact ? *exact : Narrow(wide);   // the lossy form only to be named
+        if (name.empty() || name.front() == '.') return;          // hidden
+        if (!MatchesMask(name, mask)) return;
+        if (exact && IsWindowsFileName(name)) names.push_back(name);
+        else if (refused) refused->push_back(name);
+    });
+    backend::SortAsListed(names);
+    return names;
+}
+
+std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
+    const std::optional<std::wstring> wide = WidenExact(name);
+    if (!wide) return std::nullopt;
+    DWORD error = 0;
+    UniqueHandle file = OpenRelative(native_->handle.Get(), *wide, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                                     FILE_NON_DIRECTORY_FILE, error);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &info) || !IsPlain(info.dwFileAttributes))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.written = TimeOf(info.ftLastWriteTime);
+    stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return stamp;
+}
+
+std::string HeldFolder::Read(const std::string& name, uint64_t maxBytes) const {
+    const std::string path = path_ + name;
+    const std::optional<std::wstring> wide = WidenExact(name);
+    if (!wide) throw Error("Não foi possível abrir o arquivo " + path);
+    uint64_t size = 0;
+    UniqueHandle file = OpenPlainFileIn(native_->handle.Get(), *wide, path, size);
+    return ReadAll(file.Get(), size, maxBytes, path);
+}
+
+std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const {
+    const std::optional<std::wstring> wide = WidenExact(name);
+    if (!wide) return std::nullopt;
+    try {
+        uint64_t size = 0;
+        UniqueHandle file = OpenPlainFileIn(native_->handle.Get(), *wide, path_ + name, size);
+        return FirstLineOf(file.Get());
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
+    const std::string wanted = arriving.empty() ? name : arriving;
+    const std::optional<std::wstring> wide = WidenExact(name);
+    if (!wide || !WidenExact(wanted)) return std::nullopt;
+    // The file is opened in this folder and renamed by its handle into the
+    // other one: neither folder is ever looked up by its path again. Only a
+    // plain file moves.
+    DWORD error = 0;
+    UniqueHandle file = OpenRelative(native_->handle.Get(), *wide, DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                                     FILE_NON_DIRECTORY_FILE, error);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &info) || !IsPlain(info.dwFileAttributes))
+        return std::nullopt;
+    HANDLE destination = to.native_->handle.Get();
+    const std::optional<std::string> leaf = backend::MoveKeepingBoth(
+        wanted, wanted, to.taken_,
+        [&](const std::string& candidate) {
+            // The system's rename relative to an open folder; the kernel32
+            // wrapper refuses a relative name under Wine.
+            const std::wstring target = *WidenExact(candidate);
+            std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t));
+            auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+            rename->ReplaceIfExists = FALSE;
+            rename->RootDirectory = destination;
+            rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
+            std::copy(target.begin(), target.end(), rename->FileName);
+            IO_STATUS_BLOCK io{};
+            const NTSTATUS status = ::NtSetInformationFile(file.Get(), &io, rename, static_cast<ULONG>(buffer.size()),
+                                                           FileRenameInformation);
+            if (NT_SUCCESS(status)) return Placement::Placed;
+            const DWORD failure = ::RtlNtStatusToDosError(status);
+            if (NameTaken(failure)) return Placement::Taken;
+            // Another volume below the folder (a mount point cannot be, it is
+            // a reparse point; a share's server may still do it): copied and
+            // removed through the paths, never replacing.
+            if (failure == ERROR_NOT_SAME_DEVICE)
+                return PlaceNoReplace(WideNative(path_ + name), WideNative(to.path_ + candidate));
+            DWORD ignored = 0;
+            if (OpenRelative(destination, target, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0, ignored))
+                return Placement::Taken;   // a folder of that name is a taken name as well
+            return Placement::Failed;
+        },
+        [&] {
+            std::vector<std::string> all;
+            EachEntry(destination, to.path_, [&](std::wstring_view entry, DWORD) { all.push_back(Narrow(entry)); });
+            return all;
+        });
+    return leaf;
+}
+
+bool CreateFolderBelow(const std::string& base, const std::string& path) {
+    const std::wstring native = WithoutTrailingBackslashes(WideNative(path));
+    const size_t last = native.find_last_of(L"\\/");
+    if (last == std::wstring::npos) return false;
+    try {
+        const std::string parent = FolderOf(WithoutTrailingSeparators(path));
+        UniqueHandle folder = OpenBelow(WithoutTrailingBackslashes(WideNative(base)),
+                                        WithoutTrailingBackslashes(native.substr(0, last + 1)), parent);
+        DWORD error = 0;
+        return static_cast<bool>(OpenRelative(folder.Get(), native.substr(last + 1), FILE_LIST_DIRECTORY, kShareAll,
+                                              FILE_CREATE, FILE_DIRECTORY_FILE, error));
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 }   // namespace velmora::platform

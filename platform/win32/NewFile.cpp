@@ -28,10 +28,11 @@ NewFile::NewFile(const std::string& path) : path_(path), handle_(std::make_uniqu
     Handle& h = *handle_;
     h.native = win32::Widen(ToNative(path));
     // CREATE_NEW fails on any name already there, a link (dangling or not)
-    // included, so nothing planted beforehand is ever written through. While
-    // it is open nobody else may write it.
+    // included, so nothing planted beforehand is ever written through; the
+    // reparse flag says the same to a file system that would follow one all
+    // the same. While it is open nobody else may write it.
     h.file.Reset(::CreateFileW(h.native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.file) throw FileCreateError(Why("Cannot create file", path_, ::GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(h.file.Get(), &info)) {

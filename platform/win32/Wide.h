@@ -15,6 +15,7 @@
 #undef DeleteFile
 #undef CopyFile
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,34 @@ inline std::string Narrow(std::wstring_view text) {
     if (length <= 0) return {};
     std::string narrow(static_cast<size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+// UTF-8 as UTF-16 only when the conversion is exact: nullopt for text that
+// is not UTF-8, which the lossy Widen would turn into another name.
+inline std::optional<std::wstring> WidenExact(std::string_view text) {
+    if (text.empty()) return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length <= 0) return std::nullopt;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length) != length)
+        return std::nullopt;
+    return wide;
+}
+
+// UTF-16 as UTF-8 only when the conversion is exact: nullopt for a lone
+// surrogate, which the lossy Narrow would turn into U+FFFD.
+inline std::optional<std::string> NarrowExact(std::wstring_view text) {
+    if (text.empty()) return std::string();
+    const int size = static_cast<int>(text.size());
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::nullopt;
+    std::string narrow(static_cast<size_t>(length), '\0');
+    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, narrow.data(), length, nullptr,
+                              nullptr) != length)
+        return std::nullopt;
     return narrow;
 }
 

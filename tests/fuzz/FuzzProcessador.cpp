@@ -86,7 +86,7 @@ struct Bancada {
         raiz = db.Dir().str() + "mdfe/";
         fs::create_directories(raiz);
         db.SetRootFolder(raiz);
-        const int empresa = db.AddCompany(kCnpj);
+        empresa = db.AddCompany(kCnpj);
         const int outraEmpresa = db.AddCompany(kCnpjOutra);
         chave = tx::ChaveAcesso(kCnpj, 123, 12345678);
         alvo = db.AddMdfe(empresa, chave);
@@ -193,7 +193,7 @@ struct Bancada {
     std::unique_ptr<Monitor> m;
     std::unique_ptr<test::Session> olhar;
     std::string raiz, retorno, chave;
-    int alvo = 0, condutorAlvo = 0;
+    int empresa = 0, alvo = 0, condutorAlvo = 0;
     test::Tabelas inicial;
     bool mudou = false;
 };
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool erro = false, abortoSilencioso = false;
     try {
-        bancada.m->ProcessaPastaRetorno(bancada.raiz, fuzz::kCnpj);
+        bancada.m->ProcessaPastaRetorno(bancada.raiz, Company{bancada.empresa, fuzz::kCnpj});
     } catch (const SilentAbort&) {
         erro = abortoSilencioso = true;
     } catch (const Error&) {

@@ -54,12 +54,19 @@ TEST_F(Cycle, OnlyEmittingCompaniesWithACnpjAreProcessed) {
     db.Exec(
         "insert into cad_pessoa (id_pessoa, id_empresa, no_cnpj_cpf, st_emitente_mdfe) values (900, 900, null, 'S')");
     db.AddCompany("44444444000144", "S");
+    // No id of its own: no record is its, and its files would all be
+    // rejected; the company is stopped instead, and says why.
+    db.Exec("insert into cad_pessoa (id_pessoa, id_empresa, no_cnpj_cpf, st_emitente_mdfe) values (950, null, "
+            "'55555555000155', 'S')");
     m->ProcessaEmpresas();
     EXPECT_TRUE(Tree("11111111000111"));
     EXPECT_FALSE(Tree("22222222000122"));
     EXPECT_FALSE(Tree("33333333000133"));
     EXPECT_TRUE(Tree("44444444000144"));
+    EXPECT_FALSE(Tree("55555555000155"));
     EXPECT_EQ(ui.counterRedraws, 2);   // one redraw per company pass
+    EXPECT_EQ(m->StopLine(), "Parado: empresa 55555555000155: A empresa 55555555000155 não tem id_empresa em "
+                             "cad_pessoa; nenhum arquivo é processado");
     EXPECT_TRUE(ui.timer);
 }
 
@@ -169,6 +176,19 @@ TEST_F(Cycle, ACompanyWhoseFolderIsALinkIsSkippedAndTheNextGoesOn) {
     EXPECT_NE(ui.status.find("passa por um link simbólico"), std::string::npos) << ui.status;
     platform::journal::Close();
     EXPECT_NE(journal.Read("monitor.log").find("passagem interrompida: empresa 22222222000122"), std::string::npos);
+}
+
+// A company folder that is a link gets none of its folders made where the
+// link leads: it is refused before anything is created.
+TEST_F(Cycle, ALinkedCompanyFolderGetsNothingMadeWhereItLeads) {
+    db.AddCompany("22222222000122");
+    test::TempDir outside;
+    fs::create_directory_symlink(outside.path(), Root() + "22222222000122");
+    m->ProcessaEmpresas();
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(m->StopLine(),
+              "Parado: empresa 22222222000122: A pasta " + Root() +
+                  "22222222000122 passa por um link simbólico; a empresa 22222222000122 não é processada");
 }
 
 TEST_F(Cycle, ReiniciarAfterAStopRunsACycleAtOnce) {

@@ -101,18 +101,41 @@ TEST(ListFiles, NamesWindowsCannotHaveAreNeverListed) {
         {"ok-rec.err", true},
         {"Emiss\xC3\xA3o #1 (2)-rec.err", true},
         {"del\x7F-rec.err", true},   // only 0x01-0x1F are control characters to Windows
+        // Names Windows would read as another: it drops a dot or a blank at
+        // the end, and opens a device for its names whatever follows them.
+        {"x-rec.err.", false},
+        {"x-rec.err ", false},
+        {"NUL.x-rec.err", false},
+        {"com1.-rec.err", false},
+        {"AUX .y-rec.err", false},
+        {"LPT\xC2\xB9.z-rec.err", false},
+        {"CONOUT$.w-rec.err", false},
+        {"console-rec.err", true},
+        {"com10.x-rec.err", true},
+        {"nul-rec.err", true},
+        // Not UTF-8 (a Windows-1252 byte, a surrogate's bytes): the name a
+        // Windows client is shown is another one.
+        {"\xE7-rec.err", false},
+        {"\xED\xA0\x80-rec.err", false},
     };
-    std::vector<std::string> expected;
+    std::vector<std::string> expected, refused;
     for (const Case& c : cases) {
         std::ofstream(folder + c.name) << "x";
         ASSERT_TRUE(fs::exists(folder + c.name)) << c.name;
-        if (c.listed) expected.push_back(c.name);
+        (c.listed ? expected : refused).push_back(c.name);
         EXPECT_EQ(IsWindowsFileName(c.name), c.listed) << c.name;
     }
+    auto order = [](std::vector<std::string>& names) { std::sort(names.begin(), names.end()); };
     std::sort(expected.begin(), expected.end(),
               [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) < 0; });
     EXPECT_EQ(ListFiles(folder, "*-rec.err*"), expected);
     EXPECT_EQ(ListFiles(dir.str() + "um\\dois\\tres\\", "*"), expected);
+    // A held folder lists the same, and says which plain files it left out.
+    std::vector<std::string> left;
+    EXPECT_EQ(HeldFolder(folder).List("*-rec.err*", &left), expected);
+    order(left);
+    order(refused);
+    EXPECT_EQ(left, refused);
 }
 
 TEST(ListFiles, MissingFolderThrows) {
@@ -280,6 +303,114 @@ TEST(HasLinkBelow, LinksBelowTheBaseButNotTheBaseItself) {
     EXPECT_TRUE(HasLinkBelow(raiz, raiz + "123\\Erro\\"));
     EXPECT_TRUE(HasLinkBelow(raiz, raiz + "456\\Retorno\\"));
     EXPECT_FALSE(HasLinkBelow(raiz, raiz + "789\\Retorno\\"));   // not there at all
+}
+
+// A company's folders held for a pass: reached from the root without
+// following a link, and the same folders for the whole pass, whatever is
+// put in their place meanwhile.
+TEST(HeldFolder, ReachedWithoutLinksAndTheSameWhenSwappedForOne) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "raiz-real/123/Erro");
+    fs::create_directories(dir.path() / "fora");
+    fs::create_directory_symlink(dir.path() / "raiz-real", dir.path() / "raiz");
+    fs::create_directory_symlink(dir.path() / "raiz-real/123", dir.path() / "raiz-real/456");
+    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/OK");
+    dir.Write("raiz-real/123/Retorno/a-mdfe.err", "a");
+    dir.Write("raiz-real/123/Retorno/b-mdfe.err", "b\nsegunda");
+    fs::create_symlink(dir.path() / "raiz-real/123/Retorno/a-mdfe.err",
+                       dir.path() / "raiz-real/123/Retorno/c-mdfe.err");
+    const std::string raiz = dir.str() + "raiz\\";
+
+    // The root itself may be a link; nothing below it may.
+    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), FolderIsLink);
+    EXPECT_THROW(HeldFolder(raiz, raiz + "123\\OK\\"), FolderIsLink);
+    EXPECT_THROW(HeldFolder(HeldFolder(raiz, raiz + "123"), "OK"), FolderIsLink);
+    try {
+        HeldFolder(raiz, raiz + "789\\Retorno\\");
+        FAIL() << "a missing folder was held";
+    } catch (const FolderIsLink&) {
+        FAIL() << "a missing folder is no link";
+    } catch (const Error&) {}
+    HeldFolder retorno(raiz, raiz + "123\\Retorno\\");
+    HeldFolder erro(raiz, raiz + "123\\Erro");
+    EXPECT_EQ(retorno.Path(), raiz + "123\\Retorno\\");
+    EXPECT_EQ(erro.Path(), raiz + "123\\Erro\\");
+    EXPECT_EQ(retorno.Read("b-mdfe.err", kMaxTreeFileBytes), "b\nsegunda");
+    EXPECT_EQ(retorno.FirstLine("b-mdfe.err"), "b");
+    EXPECT_TRUE(retorno.Stamp("a-mdfe.err"));
+    EXPECT_EQ(retorno.Stamp("c-mdfe.err"), std::nullopt);   // a link is no file of the folder
+    EXPECT_THROW(retorno.Read("c-mdfe.err", kMaxTreeFileBytes), NotPlainFile);
+    EXPECT_EQ(retorno.FirstLine("c-mdfe.err"), std::nullopt);
+    EXPECT_FALSE(retorno.MoveTo("c-mdfe.err", erro));
+    EXPECT_EQ(retorno.Stamp("../Erro/x"), std::nullopt);   // a name, never a path
+
+    // Someone puts a link in the place of each folder while the pass runs:
+    // the pass goes on with the folders it holds, and what the links lead
+    // to is neither read nor written.
+    fs::rename(dir.path() / "raiz-real/123/Retorno", dir.path() / "raiz-real/123/Retorno.velho");
+    fs::rename(dir.path() / "raiz-real/123/Erro", dir.path() / "raiz-real/123/Erro.velho");
+    dir.Write("fora/d-mdfe.err", "fora");
+    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/Retorno");
+    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/Erro");
+    EXPECT_EQ(retorno.List("*-mdfe.err*"), (std::vector<std::string>{"a-mdfe.err", "b-mdfe.err"}));
+    EXPECT_EQ(retorno.MoveTo("a-mdfe.err", erro), "a-mdfe.err");
+    EXPECT_FALSE(retorno.MoveTo("d-mdfe.err", erro));
+    EXPECT_EQ(dir.Read("raiz-real/123/Erro.velho/a-mdfe.err"), "a");
+    EXPECT_EQ(fs::directory_iterator(dir.path() / "fora")->path().filename(), "d-mdfe.err");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "fora"), fs::directory_iterator()), 1);
+}
+
+// With x.2.err to x.10000.err in "Erro", the next x.err costs one listing of
+// the folder and one more name, not ten thousand tries; the listing is kept
+// for the moves that follow into the same folder.
+TEST(HeldFolder, ATakenNameCostsOneListingNotATryPerName) {
+    TempDir dir;
+    dir.Write("Erro/x.err", "0");
+    for (int n = 2; n <= 10000; ++n) dir.Write("Erro/x." + std::to_string(n) + ".err", "0");
+    dir.Write("Retorno/x.err", "1");
+    dir.Write("Retorno/X.ERR.TXT", "2");
+    HeldFolder retorno(dir.str() + "Retorno");
+    HeldFolder erro(dir.str() + "Erro");
+    struct Case {
+        const char* name;
+        const char* gets;
+        size_t tried, listings;
+    } cases[] = {
+        {"x.err", "x.10001.err", 2, 1},
+        {"X.ERR.TXT", "X.ERR.TXT", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = detail::CountedMoveLookUps();
+        EXPECT_EQ(retorno.MoveTo(c.name, erro), c.gets);
+        const auto after = detail::CountedMoveLookUps();
+        EXPECT_EQ(after.namesTried - before.namesTried, c.tried);
+        EXPECT_EQ(after.listings - before.listings, c.listings);
+    }
+    // One more of the same name: the listing kept by the folder, and the
+    // move it followed, say which name is free.
+    dir.Write("Retorno/x.err", "3");
+    const auto before = detail::CountedMoveLookUps();
+    EXPECT_EQ(retorno.MoveTo("x.err", erro), "x.10002.err");
+    EXPECT_EQ(detail::CountedMoveLookUps().listings, before.listings);
+    EXPECT_EQ(dir.Read("Erro/x.10001.err"), "1");
+    EXPECT_EQ(dir.Read("Erro/x.10002.err"), "3");
+    EXPECT_EQ(dir.Read("Erro/x.err"), "0");
+}
+
+// Made one level at a time from the root, never where a link leads.
+TEST(CreateFolderBelow, NeverThroughALink) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "raiz/123");
+    fs::create_directories(dir.path() / "fora");
+    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz/123/Enviado");
+    const std::string raiz = dir.str() + "raiz\\";
+    EXPECT_TRUE(CreateFolderBelow(raiz, raiz + "123\\Retorno\\"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "raiz/123/Retorno"));
+    EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "123\\Retorno\\"));   // already there
+    EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "123\\Enviado\\Autorizados\\"));
+    EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "999\\Retorno\\"));   // parents are not made
+    EXPECT_TRUE(fs::is_empty(dir.path() / "fora"));
 }
 
 TEST(RenameFile, NeverReplaces) {

@@ -1,6 +1,12 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "tests/support/TempDir.h"
 
@@ -71,6 +77,22 @@ TEST(ReadProfileString, MissingFileGivesTheDefault) {
     EXPECT_EQ(ReadProfileString(dir.str() + "nada.ini", "IniServidor", "nomearquivo", "x"), "x");
     EXPECT_EQ(ReadProfileString(dir.str() + "nada.ini", "IniServidor", "nomearquivo"), "");
     EXPECT_EQ(ReadProfileString(dir.str(), "IniServidor", "nomearquivo", "folder"), "folder");
+}
+
+// The server's file lies on a share: a FIFO in its place is no file, and
+// is not waited for (an ordinary open waits for a writer for ever).
+TEST(ReadProfileString, AFifoIsNoFileAndIsNotWaitedFor) {
+    TempDir dir;
+    const std::string fifo = dir.str() + "velmoraempresa.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return ReadProfileString(fifo, "Database", "name", "fifo"); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the stuck open go, so that the test ends and says why.
+        const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (writer >= 0) close(writer);
+        FAIL() << "the read waited on the FIFO";
+    }
+    EXPECT_EQ(read.get(), "fifo");
 }
 
 TEST(ReadProfileString, DecodesAnsiAndSkipsTheByteOrderMark) {

@@ -215,6 +215,16 @@ TEST_F(Journal, ControlCharactersAndBrokenUtf8AreShownAsEscapesNotObeyed) {
          "31mb\xe2\x80\xa8"
          "c",
          R"(a\xc2\x9b31mb\xe2\x80\xa8c)"},
+        // A right-to-left override makes "exe.lmx" read as "xml.exe"; the
+        // isolates hide what they enclose. A left-to-right mark (U+200E)
+        // changes no order and stays.
+        {"bidirectional controls",
+         "a\xe2\x80\xae"
+         "exe.lmx\xe2\x80\xac b\xe2\x81\xa6"
+         "c\xe2\x81\xa9 \xe2\x80\x8e\xe2\x80\xaa\xe2\x81\xa8",
+         R"(a\xe2\x80\xaeexe.lmx\xe2\x80\xac b\xe2\x81\xa6c\xe2\x81\xa9 )"
+         "\xe2\x80\x8e"
+         R"(\xe2\x80\xaa\xe2\x81\xa8)"},
         {"multibyte text stays", "Não foi possível — ação ✓ \xf0\x9f\x98\x80",
          "Não foi possível — ação ✓ \xf0\x9f\x98\x80"},
         {"Windows paths keep their backslashes", R"(X:\Retorno\x1b\Erro\)", R"(X:\Retorno\x1b\Erro\)"},

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/platform/Helpers.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::platform {
@@ -250,32 +251,79 @@ TEST(StartProgram, ProgramThatCannotRunGivesMinusOne) {
     ExpectNoChildren();
 }
 
-TEST(OpenWithDefaultApplication, HandsTheNativePathToXdgOpenAsOneArgument) {
+TEST(ShowFile, HandsTheNativePathToXdgOpenAsOneArgument) {
     TempDir dir;
     const std::string record = dir.str() + "record.txt";
     const std::string opener = WriteRecorder(dir, "bin/xdg-open", record);
     ScopedEnv path("PATH", dir.str() + "bin");
     ScopedEnv wine("WINEPREFIX", "/opt/prefix");
 
-    EXPECT_TRUE(OpenWithDefaultApplication("D:\\MDFe\\1\\Erro\\lote 1-rec.err"));
+    EXPECT_EQ(ViewerFor("D:\\MDFe\\1\\Erro\\lote 1-rec.err"),
+              (FileViewer{opener, "/opt/prefix/dosdevices/d:/MDFe/1/Erro/lote 1-rec.err"}));
+    EXPECT_TRUE(ShowFile("D:\\MDFe\\1\\Erro\\lote 1-rec.err"));
     EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fs::canonical(fs::current_path()).string(), opener,
                                                             "/opt/prefix/dosdevices/d:/MDFe/1/Erro/lote 1-rec.err"}));
+    // A name that is more than a document's name is never handed over.
+    EXPECT_EQ(ViewerFor("D:\\MDFe\\1\\Erro\\run.exe,x-mdfe.err"), std::nullopt);
+    EXPECT_FALSE(ShowFile("D:\\MDFe\\1\\Erro\\a.desktop"));
     ExpectNoChildren();
 }
 
-TEST(OpenWithDefaultApplication, SaysSoWhenNoOpenerCanBeStarted) {
+TEST(ShowFile, SaysSoWhenNoOpenerCanBeStarted) {
     TempDir dir;
     ScopedEnv path("PATH", dir.str() + "bin");
-    EXPECT_FALSE(OpenWithDefaultApplication("/tmp/x.err"));   // none on PATH
+    EXPECT_FALSE(ShowFile("/tmp/x.err"));   // none on PATH
 
     dir.Write("bin/xdg-open", "#!/bin/sh\n");   // there, but not executable
     fs::permissions(dir.path() / "bin/xdg-open", fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_FALSE(OpenWithDefaultApplication("/tmp/x.err"));
+    EXPECT_FALSE(ShowFile("/tmp/x.err"));
 
     dir.Write("bin/xdg-open", "not a program");   // executable, but the start fails
     fs::permissions(dir.path() / "bin/xdg-open", fs::perms::owner_all);
-    EXPECT_FALSE(OpenWithDefaultApplication("/tmp/x.err"));
+    EXPECT_FALSE(ShowFile("/tmp/x.err"));
     ExpectNoChildren();
+}
+
+TEST(ShowFile, OnlyADocumentsNameIsEverOffered) {
+    struct Case {
+        const char* name;
+        bool viewable;
+    } cases[] = {
+        {"MDFe1-eve.err", true},
+        {"000000000000042-rec.ERR", true},
+        {"1-sit.xml", true},
+        {"lote 1 (c\xC3\xB3pia)-rec.err", true},
+        {"1-rec.err.exe", false},
+        {"1-rec.err.desktop", false},
+        {"run.exe,x-mdfe.err", false},   // explorer split its parameters at "," and "="
+        {"a=b-mdfe.err", false},
+        {"a\"b-mdfe.err", false},
+        {"%SystemRoot%-mdfe.err", false},
+        {"a\tb-mdfe.err", false},
+        {"a\x7F-mdfe.err", false},
+        {"a\xC2\x9B-mdfe.err", false},   // C1
+        {"a\xE2\x80\xAE"
+         "rre.exe-mdfe.err",
+         false},   // right-to-left override
+        {"a\xE2\x81\xA6"
+         "b-mdfe.err",
+         false},                     // an isolate
+        {"a\xE7-mdfe.err", false},   // not UTF-8
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsViewableName(c.name), c.viewable) << c.name;
+}
+
+// Started with the share as its current folder, the program makes its own
+// folder the current one: nothing is ever taken from the share by a bare
+// name.
+TEST(StartInProgramFolder, TheProgramsFolderBecomesTheCurrentOne) {
+    TempDir share, program;
+    const std::string before = fs::current_path().string();
+    test::ProgramAt at(program.str() + "velmoraMonitorMDFe");
+    fs::current_path(share.path());
+    StartInProgramFolder();
+    EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(program.path()));
+    fs::current_path(before);
 }
 
 }   // namespace

@@ -56,6 +56,15 @@ TEST(Utf8Parts, CountCharactersNotBytes) {
     EXPECT_EQ(Utf8Mid(path, 0, 2), "C:");    // a start before 1 starts at 1
 }
 
+TEST(Utf8Parts, AnExcerptQuotesTheStartOfALongValueAndItsSize) {
+    EXPECT_EQ(Excerpt("941260000000001"), "941260000000001");
+    EXPECT_EQ(Excerpt(std::string(100, '9')), std::string(100, '9'));
+    EXPECT_EQ(Excerpt(std::string(15u << 20, '9')), std::string(100, '9') + "… (15728640 bytes)");
+    // Cut between characters, never inside one.
+    EXPECT_EQ(Excerpt("a\xC3\xA7\xC3\xA3o", 2), "a\xC3\xA7… (6 bytes)");
+    EXPECT_EQ(Excerpt(""), "");
+}
+
 TEST(Utf8Parts, CutTheMdfeDateTimeByPosition) {
     // The positions the date-time conversion takes from an MDF-e value.
     const std::string value = "2015-03-10T14:25:30-03:00";

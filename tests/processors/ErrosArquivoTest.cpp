@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/Journal.h"
+#include "processors/Pastas.h"
 #include "tests/support/Engine.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -79,19 +81,44 @@ TEST_F(ErrorFiles, AFileOfATakenNameKeepsBoth) {
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.2.err"), "newer");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
     ASSERT_EQ(ui.questions.size(), 2u);
-    EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?");
+    // The question names the file it offers, on a line of its own.
+    EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n"
+                               "MDFe1-eve.2.err");
+    EXPECT_EQ(ui.questions[1], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n"
+                               "MDFe2-eve.err");
+}
+
+// "\Erro\" holding MDFe1-eve.err and MDFe1-eve.2.err to .10000.err (planted
+// on the share): the next MDFe1-eve.err costs one listing of the folder and
+// one more name, not a try for every planted one.
+TEST_F(ErrorFiles, ATakenNameCostsOneListingNotATryPerName) {
+    CriaPastas(Root(), kCnpj);
+    db.Dir().Write("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err", "0");
+    for (int n = 2; n <= 10000; ++n)
+        db.Dir().Write("mdfe/" + kCnpj + "/Erro/MDFe1-eve." + std::to_string(n) + ".err", "0");
+    Drop(kCnpj, "MDFe1-eve.err", "novo");
+    ui.answers = {false};
+    const auto before = platform::detail::CountedMoveLookUps();
+    RunPass(kCnpj);
+    const auto after = platform::detail::CountedMoveLookUps();
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.10001.err"), "novo");
+    EXPECT_EQ(after.namesTried - before.namesTried, 2u);
+    EXPECT_EQ(after.listings - before.listings, 1u);
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 1);
 }
 
 TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {
     // The masks match any ending after ".err": such a file is filed and
     // counted, but never offered, since the desktop would run a ".desktop"
-    // or an ".exe" dropped on the share.
+    // or an ".exe" dropped on the share; nor is a name a viewer could read
+    // as more than a name.
     struct Case {
         const char* name;
         bool offered;
     } cases[] = {
         {"1-rec.err", true},          {"2-rec.ERR", true},      {"3-rec.err.xml", true},
         {"4-rec.err.desktop", false}, {"5-rec.err.exe", false}, {"6-rec.err.sh", false},
+        {"run.exe,7-rec.err", false}, {"8=x-rec.err", false},   {"%9%-rec.err", false},
     };
     size_t offered = 0;
     for (const Case& c : cases) {
@@ -102,7 +129,7 @@ TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {
     RunPass(kCnpj);
     for (const Case& c : cases) EXPECT_EQ(WhereIs(kCnpj, c.name), "Erro") << c.name;
     EXPECT_EQ(ui.questions.size(), offered);
-    EXPECT_EQ(m->counters().iLotesErro, 6);
+    EXPECT_EQ(m->counters().iLotesErro, 9);
 }
 
 // "Yes" hands the file to the desktop's opener; on a machine without one the

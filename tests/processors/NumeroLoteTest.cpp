@@ -5,11 +5,13 @@
 
 #include <filesystem>
 
+#include "platform/Journal.h"
 #include "processors/LeituraXml.h"
 #include "processors/Numeros.h"
 #include "processors/Passagem.h"
 #include "processors/Processadores.h"
 #include "tests/support/Engine.h"
+#include "tests/support/TempDir.h"
 #include "tools/transmissor/Documentos.h"
 
 namespace velmora {
@@ -118,6 +120,48 @@ TEST_F(LotNumber, LookUpByTheKeysNumberFields) {
     RunPass(kCnpj);
     EXPECT_EQ(db.Value("select NO_LOTE_MDFE from mov_mdfe where id_mdf = " + std::to_string(id)), "5");
     EXPECT_EQ(db.Value("select NO_LOTE_MDFE from mov_mdfe where id_mdf = " + std::to_string(other)), std::nullopt);
+}
+
+// Every company numbers its own MDF-e, so two companies share document
+// numbers, and a numeric code may coincide too; both can be read in another
+// company's file names on the share. A lot-number file writes only a record
+// of the company whose folder holds it.
+TEST_F(LotNumber, OnlyARecordOfTheFoldersCompanyIsWritten) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    const std::string otherCnpj = "98765432000155";
+    const int otherCompany = db.AddCompany(otherCnpj);
+    // The other company's MDF-e 123 has the same numeric code as ours; its
+    // MDF-e 124 has no twin here.
+    const int twin = db.AddMdfe(otherCompany, tx::ChaveAcesso(otherCnpj, 123, 12345678));
+    const int theirs = db.AddMdfe(otherCompany, tx::ChaveAcesso(otherCnpj, 124, 11112222));
+    auto lotOf = [&](int mdf) {
+        return db.Value("select NO_LOTE_MDFE from mov_mdfe where id_mdf = " + std::to_string(mdf));
+    };
+
+    // Our own 123: our record, whichever of the two the database lists first.
+    const std::string ours = Drop(kCnpj, tx::NomeNumeroLote(key), tx::NumeroLote("5"));
+    // A file in our folder, with our CNPJ in its key, and their 124's
+    // number and code: nothing is written, and the file goes to "\Erro\".
+    const std::string planted =
+        Drop(kCnpj, tx::NomeNumeroLote(tx::ChaveAcesso(kCnpj, 124, 11112222)), tx::NumeroLote("6"));
+    ui.answers = {false};
+    RunPass(kCnpj);
+    platform::journal::Close();
+
+    EXPECT_EQ(lotOf(id), "5");
+    EXPECT_EQ(lotOf(twin), std::nullopt);
+    EXPECT_EQ(lotOf(theirs), std::nullopt);
+    EXPECT_EQ(WhereIs(kCnpj, ours), "OK");
+    EXPECT_EQ(WhereIs(kCnpj, planted), "Erro");
+    EXPECT_EQ(m->counters().iLotesErro, 1);
+    EXPECT_NE(journal.Read("monitor.log")
+                  .find("arquivo " + planted +
+                        ": o número 000000124 com o código 11112222 é de um MDF-e de outra "
+                        "empresa (id_mdf " +
+                        std::to_string(theirs) + "), não da empresa " + kCnpj),
+              std::string::npos)
+        << journal.Read("monitor.log");
 }
 
 TEST_F(LotNumber, BadLotNumbersAndReceiptsAreLeftInPlaceAndThePassGoesOn) {

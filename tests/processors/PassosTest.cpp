@@ -54,9 +54,13 @@ TEST(SqlValues, UnquotedValuesMustBePlainWholeNumbers) {
     EXPECT_EQ(NumberOrNull("001"), "001");
     EXPECT_EQ(NumberOrNull("-5"), "-5");
     EXPECT_EQ(NumberAsRead(""), "");
-    for (std::string payload : {"1 where 1=1 --", "1;drop table x", "1.5", "-", " 1", "1e3", "0x10", "１"}) {
-        EXPECT_THROW(NumberOrNull(payload), Error) << payload;
-        EXPECT_THROW(NumberAsRead(payload), Error) << payload;
+    EXPECT_EQ(NumberOrNull("999999999999999999"), "999999999999999999");   // the widest exact number
+    const std::vector<std::string> payloads = {
+        "1 where 1=1 --",       "1;drop table x",          "1.5", "-", " 1", "1e3", "0x10", "１", "1000000000000000000",
+        "-1000000000000000000", std::string(1u << 20, '9')};
+    for (const std::string& payload : payloads) {
+        EXPECT_THROW(NumberOrNull(payload), Error) << platform::Excerpt(payload);
+        EXPECT_THROW(NumberAsRead(payload), Error) << platform::Excerpt(payload);
     }
 }
 
@@ -131,8 +135,9 @@ TEST(WalkList, NameOrderArrivalsAndSteppingPast) {
     dir.Write("A-sit.xml", "");
     dir.Write("c-sit.xml.old", "");
     dir.Write("x-eve.xml", "");
+    const platform::HeldFolder folder(dir.str());
     FileList list;
-    list.Start(dir.str(), "*-sit.xml*");
+    list.Start(folder, "*-sit.xml*");
     EXPECT_EQ(list.Next(), "A-sit.xml");
     // A file that arrives during the walk is taken in the same walk, even
     // one whose name sorts before the files already taken.
@@ -144,8 +149,7 @@ TEST(WalkList, NameOrderArrivalsAndSteppingPast) {
     EXPECT_EQ(list.Next(), "");
     EXPECT_EQ(list.Next(), "");
 
-    FileList missing;
-    EXPECT_THROW(missing.Start(dir.str() + "nope/", "*"), Error);
+    EXPECT_THROW(platform::HeldFolder(dir.str() + "nope/"), Error);
 }
 
 }   // namespace

@@ -239,7 +239,7 @@ TEST_F(ProcessingResult, PrintingStartsTheToolWithItsParameterTextAndFindsTheDoc
         p.chMDFe = c.key;
         db.Dir().Write("raiz com brancos/" + kCnpj + "/Retorno/1-pro-rec.xml", tx::RetornoProcessamento(p));
         CriaPastas(root, kCnpj);
-        m->ProcessaPastaRetorno(root, kCnpj);
+        m->ProcessaPastaRetorno(root, CompanyOf(kCnpj));
 
         for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(record);

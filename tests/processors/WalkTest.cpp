@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/Journal.h"
 #include "tests/support/Engine.h"
+#include "tests/support/TempDir.h"
 #include "tools/transmissor/Documentos.h"
 
 namespace velmora {
@@ -62,8 +64,67 @@ TEST_F(Walk, AFileThatCannotBeMovedStaysAndTheWalkEnds) {
     EXPECT_TRUE(ui.questions.empty());
 }
 
+// A pass works for two seconds at most (its questions and settle waits
+// aside), then leaves the files it has not come to for the next tick.
+TEST_F(Walk, APassYieldsOnceItHasWorkedItsTimeAndGoesOnAtTheNextTick) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    for (const char* name : {"MDFe1-sit.err", "MDFe2-sit.err", "MDFe3-sit.err", "MDFe4-eve.err"})
+        Drop(kCnpj, name, "x");
+    // The user takes his time over the first question: that is no work.
+    ui.AtQuestion([&] { ui.MoveClock(std::chrono::seconds(30)); });
+    // The second file takes three seconds of work (a slow share).
+    ui.AtFileName([&] {});
+    ui.AtFileName([&] { ui.MoveClock(std::chrono::seconds(3)); });
+    RunPass(kCnpj);
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe1-sit.err"), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe2-sit.err"), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe3-sit.err"), "Retorno");
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe4-eve.err"), "Retorno");   // the later processors too
+    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.counterRedraws, 1);   // the counters are drawn all the same
+
+    RunPass(kCnpj);   // the next tick, with a budget of its own
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe3-sit.err"), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe4-eve.err"), "Erro");
+    platform::journal::Close();
+    EXPECT_NE(journal.Read("monitor.log").find("passagem da empresa " + kCnpj + " cede a vez após 2 s de trabalho"),
+              std::string::npos);
+}
+
+// A file whose name Windows could not have made, or would read as another
+// (a dot or a blank at its end, a device's name, bytes that are not UTF-8),
+// is never taken: it stays, and the journal names it once.
+TEST_F(Walk, NamesWindowsReadsOtherwiseAreLeftAndToldOnce) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    struct Name {
+        std::string name, shown;   // as the journal shows it
+    };
+    const std::vector<Name> names = {{"MDFe1-eve.err.", "MDFe1-eve.err."},
+                                     {"MDFe1-eve.err ", "MDFe1-eve.err "},
+                                     {"nul.MDFe1-eve.err", "nul.MDFe1-eve.err"},
+                                     {"MDFe\xE7-eve.err", "MDFe\\xe7-eve.err"}};
+    for (const Name& n : names) Drop(kCnpj, n.name, "x");
+    RunPass(kCnpj);
+    RunPass(kCnpj);
+    platform::journal::Close();
+    const std::string log = journal.Read("monitor.log");
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.shown);
+        EXPECT_EQ(WhereIs(kCnpj, n.name), "Retorno");
+        const std::string line = "arquivo " + kCnpj + " " + n.shown +
+                                 " (ProcessaErroEvento): nome que o Windows não aceita ou lê de outra forma";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    }
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(m->counters(), Contadores{});
+}
+
 TEST_F(Walk, AMissingReturnFolderEndsThePass) {
-    EXPECT_THROW(m->ProcessaPastaRetorno(Root() + "nowhere\\", kCnpj), Error);
+    EXPECT_THROW(m->ProcessaPastaRetorno(Root() + "nowhere\\", Company{1, kCnpj}), Error);
 }
 
 }   // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/Journal.h"
 #include "processors/Pastas.h"
 #include "tests/robustness/Tabelas.h"
 #include "tests/support/Engine.h"
@@ -210,7 +211,10 @@ TEST_F(BadInput, EveryFileEndsInOneFolderAndOnlyAppliedFilesWrite) {
          {"MDFe'; delete from mov_mdfe where ''='-eve.xml", Closing(""), "Erro"},
          false,
          {}},
-        {"a Windows-1252 byte in the name", {"MDFe\xE7" + key + "-eve.xml", closing, "OK"}, false, {Row(id)}},
+        // Not UTF-8: the name a Windows client is shown is another one.
+        {"a Windows-1252 byte in the name", {"MDFe\xE7" + key + "-eve.xml", closing, "Retorno"}, false, {}},
+        {"a name ending in a dot", {"MDFe" + key + "-eve.xml.", closing, "Retorno"}, false, {}},
+        {"a name ending in a blank", {"MDFe" + key + "-eve.xml ", closing, "Retorno"}, false, {}},
         {"250 characters, key from the name",
          {"MDFe" + Filler(250 - 60) + "MDFe" + key + "-eve.xml", Closing(""), "OK"},
          false,
@@ -253,6 +257,90 @@ TEST_F(BadInput, FiftyMegabyteDocumentsAreNeverReadAndStayWhereTheyAre) {
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeSituacao(key)), "Retorno");
     EXPECT_TRUE(outcome.changed.empty());
     EXPECT_EQ(m->counters(), Contadores{});
+}
+
+// A value of 15 MB where a protocol number belongs (the file itself is a
+// result's size): it is quoted, never copied, into the error, the journal and
+// the state line; the file stays, and is read again after a growing interval
+// rather than at every tick, at once when it changes.
+TEST_F(BadInput, AValueOfMegabytesIsQuotedShortAndItsFileIsNotReadAtEveryTick) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    tx::Processamento p;
+    p.chMDFe = key;
+    std::string document = tx::RetornoProcessamento(p);
+    const std::string nProt = "<nProt>" + p.nProt + "</nProt>";
+    document.replace(document.find(nProt), nProt.size(), "<nProt>" + std::string(15u << 20, '9') + "</nProt>");
+    const std::string name = Drop(kCnpj, "419000000000001-pro-rec.xml", document);
+    auto timesRead = [&] { return std::count(ui.fileNames.begin(), ui.fileNames.end(), name); };
+
+    Outcome outcome = Pass();
+    EXPECT_TRUE(outcome.left);
+    EXPECT_TRUE(outcome.changed.empty());
+    EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
+    EXPECT_LT(m->StopLine().size(), 600u);
+    EXPECT_NE(m->StopLine().find(std::string(100, '9') + "… (15728640 bytes)"), std::string::npos)
+        << m->StopLine().substr(0, 600);
+    EXPECT_EQ(timesRead(), 1);
+
+    // Tried again 5 s after, then 10 s after that, 20 s..., never at every
+    // tick; meanwhile the state line keeps naming it.
+    const std::string line = m->StopLine();
+    struct Step {
+        int seconds;   // the clock moved before the cycle
+        int read;      // times read so far
+    } steps[] = {{0, 1}, {4, 1}, {1, 2}, {5, 2}, {5, 3}, {10, 3}, {10, 4}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        ui.MoveClock(std::chrono::seconds(step.seconds));
+        Pass();
+        EXPECT_EQ(timesRead(), step.read);
+        EXPECT_EQ(m->StopLine(), line);
+    }
+    // Rewritten by its writer: read at once, and applied.
+    p.cStat = "110";
+    Drop(kCnpj, name, tx::RetornoProcessamento(p));
+    ui.answers = {false};
+    outcome = Pass();
+    EXPECT_EQ(timesRead(), 5);
+    EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
+    EXPECT_EQ(outcome.changed, std::vector<std::string>{Row(id)});
+
+    platform::journal::Close();
+    const std::string log = journal.Read("monitor.log");
+    EXPECT_LT(log.size(), 4000u);
+    EXPECT_EQ(log.find(std::string(101, '9')), std::string::npos);
+}
+
+// While the question about a file waits for its answer, someone puts a link
+// to another folder in the place of "Retorno": the pass goes on with the
+// folders it holds. What the link leads to is neither read, moved nor
+// counted, and the files of the real folder still reach "Erro".
+TEST_F(BadInput, ARetornoSwappedForALinkWhileAQuestionWaitsChangesNothing) {
+    Drop(kCnpj, "MDFe1-eve.err", "um");
+    Drop(kCnpj, "MDFe2-eve.err", "dois");
+    test::TempDir outside;
+    outside.Write("MDFe3-eve.err", "de fora");
+    ui.AtQuestion([&] {
+        fs::rename(Folder(kCnpj, "Retorno"), Folder(kCnpj, "Retorno.velho"));
+        fs::create_directory_symlink(outside.path(), Folder(kCnpj, "Retorno"));
+    });
+    ui.answers = {false, false};
+    Outcome outcome = Pass();
+    EXPECT_EQ(outside.Read("MDFe3-eve.err"), "de fora");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err"), "um");
+    EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe2-eve.err"), "dois");
+    EXPECT_FALSE(fs::exists(Folder(kCnpj, "Erro/MDFe3-eve.err")));
+    EXPECT_EQ(m->counters().iConsultasMDFeErro, 2);
+    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_TRUE(outcome.changed.empty());
+
+    // From the next cycle on the company is refused, and nothing is made
+    // where the link leads.
+    Pass();
+    EXPECT_EQ(m->StopLine().rfind("Parado: empresa " + kCnpj + ": A pasta ", 0), 0u) << m->StopLine();
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
 // Runs `work` on a thread whose stack is far too small for a recursion over
@@ -368,20 +456,26 @@ TEST_F(BadInput, ARootFolderWithBlanksQuotesAndAccents) {
 TEST_F(BadInput, AKeyOfAnotherCompanyNeverWritesARecord) {
     const std::string cnpj2 = "98765432000155";
     const int company2 = db.AddCompany(cnpj2);
-    const int twin = db.AddMdfe(company2, key);   // the same key under another company
+    db.AddMdfe(company2, key);   // the same key under another company
     Drop(kCnpj, tx::NomeEvento(key), Closing(key));
     Drop(cnpj2, tx::NomeEvento(key), Closing(key));
+
+    // A key of the first company whose only record is the second's.
+    const std::string strayKey = tx::ChaveAcesso(kCnpj, 79, 14141414);
+    db.AddMdfe(company2, strayKey);
+    Drop(kCnpj, tx::NomeEvento(strayKey), Closing(strayKey));
 
     auto before = test::LeTabelas(*look);
     m->ProcessaEmpresas();
     auto changed = test::LinhasMudadas(before, test::LeTabelas(*look));
     // The key names the first company as its emitter: the file dropped in
     // the second company's folder is filed as an error and writes nothing;
-    // the first company's file writes one record.
-    ASSERT_EQ(changed.size(), 1u);
-    EXPECT_TRUE(changed[0] == Row(id) || changed[0] == Row(twin)) << changed[0];
+    // the first company's file writes its own record, never the twin, nor
+    // the second company's record of a key of the first.
+    EXPECT_EQ(changed, std::vector<std::string>{Row(id)});
     EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(key)), "OK");
     EXPECT_EQ(WhereIs(cnpj2, tx::NomeEvento(key)), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, tx::NomeEvento(strayKey)), "Erro");
     EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
 }
 

@@ -46,7 +46,7 @@ protected:
     // its own (the printing step) stays with it.
     void OtherPass() {
         try {
-            other->ProcessaPastaRetorno(Root(), kCnpj);
+            other->ProcessaPastaRetorno(Root(), CompanyOf(kCnpj));
         } catch (const SilentAbort&) {}
     }
 

@@ -51,7 +51,12 @@ std::string EngineTest::WhereIs(const std::string& cnpj, const std::string& name
 
 void EngineTest::RunPass(const std::string& cnpj) {
     CriaPastas(root_, cnpj);
-    m->ProcessaPastaRetorno(root_, cnpj);
+    m->ProcessaPastaRetorno(root_, CompanyOf(cnpj));
+}
+
+Company EngineTest::CompanyOf(const std::string& cnpj) {
+    const auto id = db.Value("select id_empresa from cad_pessoa where no_cnpj_cpf = '" + cnpj + "'");
+    return Company{id ? std::stoi(*id) : 0, cnpj};
 }
 
 }   // namespace velmora::test

@@ -35,6 +35,9 @@ protected:
 
     // One company pass over the company's return folder, as the cycle runs it.
     void RunPass(const std::string& cnpj);
+    // The company of that CNPJ as the cycle lists it (id 0 when there is
+    // none in the database).
+    Company CompanyOf(const std::string& cnpj);
 
     ScriptedUi ui;
     TestDatabase db;

@@ -38,6 +38,11 @@ public:
         RunQueued();
     }
     void Sleep(std::chrono::milliseconds duration) override { slept += duration; }
+    // A clock that stands still unless a wait or the test moves it.
+    std::chrono::steady_clock::time_point Now() const override {
+        return std::chrono::steady_clock::time_point(slept + moved);
+    }
+    void MoveClock(std::chrono::milliseconds by) { moved += by; }
     void SetTimerEnabled(bool on) override {
         timer = on;
         timerChanges.push_back(on);
@@ -90,6 +95,7 @@ public:
     int closed = 0;
     bool timer = false;
     std::chrono::milliseconds slept{0};
+    std::chrono::milliseconds moved{0};   // the clock moved by the test, besides the waits
 
 private:
     void RunQueued() {

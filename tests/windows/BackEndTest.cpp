@@ -2,7 +2,9 @@
 // under Wine: listings, moves that keep both files, the tree's read limits,
 // the marker's read-only sharing, INI files, the journal, processes, and the
 // reading of a result document.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +18,9 @@
 #include "platform/Journal.h"
 #include "platform/Processes.h"
 #include "platform/backend/Processes.h"
+#include "platform/win32/Wide.h"
 #include "processors/LeituraXml.h"
+#include "tests/support/ProgramAt.h"
 #include "tests/windows/TempFolder.h"
 
 namespace velmora {
@@ -26,6 +30,7 @@ namespace fs = std::filesystem;
 
 using test::U8;
 using Folder = test::TempFolder;
+namespace win32 = platform::win32;
 
 TEST(Win32Files, ListingsHoldPlainMatchingFilesInOrderIgnoringCase) {
     Folder dir;
@@ -66,6 +71,129 @@ TEST(Win32Files, AMoveNeverReplacesAndTheArrivingFileTakesAFreeName) {
     const std::string left = dir.Write("Retorno\\x-sit.xml", "fica");
     EXPECT_FALSE(platform::MoveFileKeepingBoth(left, dir.str() + "Erro\\x-sit.xml"));
     EXPECT_EQ(dir.Read("Retorno\\x-sit.xml"), "fica");
+}
+
+// The folders of a pass, held open: listed, read and moved through their
+// handles, and not to be renamed away while held.
+TEST(Win32Files, AHeldFolderIsListedReadAndMovedThroughItsHandle) {
+    Folder dir;
+    dir.Write("raiz\\123\\Retorno\\a-mdfe.err", "a\r\nsegunda");
+    dir.Write("raiz\\123\\Retorno\\b-mdfe.err", "b");
+    dir.Write("raiz\\123\\Erro\\b-mdfe.err", "antigo");
+    const std::string raiz = dir.str() + "raiz\\";
+    platform::HeldFolder retorno(raiz, raiz + "123\\Retorno\\");
+    platform::HeldFolder erro(raiz, raiz + "123\\Erro");
+    EXPECT_THROW(platform::HeldFolder(raiz, raiz + "456\\Retorno\\"), Error);
+    EXPECT_EQ(retorno.List("*-mdfe.err*"), (std::vector<std::string>{"a-mdfe.err", "b-mdfe.err"}));
+    EXPECT_EQ(retorno.Read("a-mdfe.err", platform::kMaxTreeFileBytes), "a\r\nsegunda");
+    EXPECT_EQ(retorno.FirstLine("a-mdfe.err"), "a");
+    EXPECT_TRUE(retorno.Stamp("a-mdfe.err"));
+    EXPECT_EQ(retorno.Stamp("nada.err"), std::nullopt);
+    EXPECT_EQ(retorno.Stamp("..\\Erro\\b-mdfe.err"), std::nullopt);   // a name, never a path
+    EXPECT_EQ(retorno.MoveTo("a-mdfe.err", erro), "a-mdfe.err");
+    EXPECT_EQ(retorno.MoveTo("B-MDFE.ERR", erro), "B-MDFE.2.ERR");   // taken in another letter case
+    EXPECT_EQ(dir.Read("raiz\\123\\Erro\\b-mdfe.err"), "antigo");
+    EXPECT_EQ(dir.Read("raiz\\123\\Erro\\B-MDFE.2.ERR"), "b");
+    // Nobody renames a held folder away (to put a link in its place).
+    const std::wstring held = test::U8(raiz + "123\\Retorno").wstring();
+    const std::wstring away = test::U8(raiz + "123\\Retorno.velho").wstring();
+    EXPECT_FALSE(::MoveFileExW(held.c_str(), away.c_str(), 0));
+    { platform::HeldFolder released = std::move(retorno); }
+    EXPECT_TRUE(::MoveFileExW(held.c_str(), away.c_str(), 0));
+}
+
+// "x.err" arriving where x.2.err to x.10000.err were planted: one listing of
+// the folder and one more name, not ten thousand tries.
+TEST(Win32Files, ATakenNameCostsOneListingNotATryPerName) {
+    Folder dir;
+    dir.Write("Erro\\x.err", "0");
+    for (int n = 2; n <= 10000; ++n) dir.Write("Erro\\x." + std::to_string(n) + ".err", "0");
+    dir.Write("Retorno\\x.err", "novo");
+    platform::HeldFolder retorno(dir.str() + "Retorno");
+    platform::HeldFolder erro(dir.str() + "Erro");
+    const auto before = platform::detail::CountedMoveLookUps();
+    EXPECT_EQ(retorno.MoveTo("x.err", erro), "x.10001.err");
+    const auto after = platform::detail::CountedMoveLookUps();
+    EXPECT_EQ(after.namesTried - before.namesTried, 2u);
+    EXPECT_EQ(after.listings - before.listings, 1u);
+    EXPECT_EQ(dir.Read("Erro\\x.10001.err"), "novo");
+}
+
+// A folder link in the place of a company's folder. Wine 8 makes none of
+// its own (CreateSymbolicLinkW reports success and makes nothing), but shows
+// one made on the Linux side, as a Samba server's share may hold it, as a
+// reparse point: scripts/windows.sh makes such a tree and names it in
+// VELMORA_WINE_LINKS (raiz/123 a folder, raiz/456 a link to fora).
+TEST(Win32Files, AFolderLinkIsNeverHeldNorMadeAFolderIn) {
+    const char* links = std::getenv("VELMORA_WINE_LINKS");
+    if (!links || !*links) GTEST_SKIP() << "no folder link made on the Linux side (VELMORA_WINE_LINKS)";
+    // Wine's drive Z: is the Linux root.
+    std::string raiz = std::string("Z:") + links + "/raiz/";
+    std::replace(raiz.begin(), raiz.end(), '/', '\\');
+    EXPECT_TRUE(platform::HeldFolder(raiz, raiz + "123\\").Path() == raiz + "123\\");
+    EXPECT_THROW(platform::HeldFolder(raiz, raiz + "456\\"), platform::FolderIsLink);
+    EXPECT_THROW(platform::HeldFolder(raiz, raiz + "456\\Retorno\\"), platform::FolderIsLink);
+    EXPECT_FALSE(platform::CreateFolderBelow(raiz, raiz + "456\\Retorno\\"));
+    EXPECT_TRUE(platform::HasLinkBelow(raiz, raiz + "456\\"));
+    EXPECT_TRUE(fs::is_empty(U8(std::string("Z:") + links + "/fora")));
+}
+
+// A path that is no exact UTF-8 is never opened under the name its lossy
+// conversion would give, and a listed name that is no exact UTF-16 is
+// never converted into another (Wine makes no such name to list).
+TEST(Win32Files, NamesWhoseConversionIsNotExactAreNeverOpenedAsOthers) {
+    Folder dir;
+    dir.Write("a\xEF\xBF\xBD-sit.xml", "U+FFFD");   // what "a\xE7-sit.xml" would become
+    EXPECT_THROW(platform::ReadPlainFile(dir.str() + "a\xE7-sit.xml"), Error);
+    EXPECT_FALSE(platform::PlainFileExists(dir.str() + "a\xE7-sit.xml"));
+    EXPECT_EQ(platform::win32::WidenExact("a\xE7"), std::nullopt);
+    EXPECT_EQ(platform::win32::NarrowExact(std::wstring(L"a") + wchar_t(0xD800)), std::nullopt);
+}
+
+// What "Sim" to the question about a rejected file starts: never the
+// shell nor explorer, which read the name as their own parameters (a file
+// "run.exe,x-mdfe.err" made explorer start the "run.exe" beside it), but
+// Notepad from the system folder with the path quoted as one argument; and
+// never a name that is more than a document's.
+TEST(Win32Services, AFileIsShownByNotepadWithItsPathAsOneArgument) {
+    wchar_t system[MAX_PATH + 1] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
+    const std::string notepad = win32::Narrow(system) + "\\notepad.exe";
+    const std::string path = "C:\\MDFe\\123\\Erro\\lote 1 (c\xC3\xB3pia)-rec.err";
+    EXPECT_EQ(platform::ViewerFor(path), (platform::FileViewer{notepad, "\"" + path + "\""}));
+    EXPECT_TRUE(fs::exists(test::U8(notepad)));
+    for (const char* name : {"run.exe,x-mdfe.err", "a=b-mdfe.err", "%TEMP%-mdfe.err", "x-mdfe.err.exe", "x.lnk"})
+        EXPECT_EQ(platform::ViewerFor(std::string("C:\\MDFe\\123\\Erro\\") + name), std::nullopt) << name;
+}
+
+// Started with the share as its current folder, the program works from its
+// own, and a library planted in the share is never loaded by its bare name.
+TEST(Win32Services, TheProgramStartsInItsOwnFolderAndLoadsNothingFromTheShare) {
+    Folder share, program;
+    wchar_t system[MAX_PATH + 1] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
+    ASSERT_TRUE(::CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
+                            (share.path() / "velmora-plantada.dll").wstring().c_str(), FALSE));
+    wchar_t before[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(share.path().wstring().c_str()));
+    {
+        test::ProgramAt at(program.str() + "velmoraMonitorMDFe.exe");
+        platform::StartInProgramFolder();
+    }
+    wchar_t now[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, now);
+    EXPECT_EQ(fs::equivalent(fs::path(now), program.path()), true) << win32::Narrow(now);
+    HMODULE planted = ::LoadLibraryW(L"velmora-plantada.dll");
+    EXPECT_EQ(planted, nullptr);
+    if (planted) ::FreeLibrary(planted);
+    // With the share current again, the bare name is still not looked for
+    // there.
+    ASSERT_TRUE(::SetCurrentDirectoryW(share.path().wstring().c_str()));
+    planted = ::LoadLibraryW(L"velmora-plantada.dll");
+    EXPECT_EQ(planted, nullptr);
+    if (planted) ::FreeLibrary(planted);
+    ::SetCurrentDirectoryW(before);
 }
 
 TEST(Win32Files, TreeFilesAreReadWithinTheirLimits) {

@@ -67,6 +67,13 @@ TEST(FileNames, OnlyWhatWindowsCouldNameIsAFileName) {
         {"a|b.xml", false},
         {"a\tb.xml", false},
         {std::string("a\x01.xml"), false},
+        // Names Windows reads as others, or as a device.
+        {"a.xml.", false},
+        {"a.xml ", false},
+        {"CON.xml", false},
+        {"com9.-sit.xml", false},
+        {"console.xml", true},
+        {"a\xE7.xml", false},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::IsWindowsFileName(c.name), c.allowed) << c.name;
 }
