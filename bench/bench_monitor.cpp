@@ -112,10 +112,10 @@ void ResetPeakRss() {
 // window's does (it answers messages meanwhile, but the pass stands still).
 class NullUi : public UserInterface {
 public:
-    void MessageBox(const std::string&, const std::string&, Icon) override {}
+    void ShowMessage(const std::string&, const std::string&, Icon) override {}
     bool AskYesNo(const std::string&) override { return false; }
-    void ProcessMessages() override {}
-    void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+    void Pump() override {}
+    void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
     // The engine's own clock stands still: a drain is measured whole, not
     // cut into ticks by the pass's time budget.
     std::chrono::steady_clock::time_point Now() const override { return {}; }

@@ -55,7 +55,7 @@ void Monitor::RunHandler(const std::function<void()>& handler) {
     } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
         InProgress box(openBoxes_);
-        ui_.MessageBox(kTitle, GenericErrorText(e.what()), Icon::Error);
+        ui_.ShowMessage(kTitle, GenericErrorText(e.what()), Icon::Error);
     }
     --handlerDepth_;
     // A handler dispatched from a pump inside another one only marks the
@@ -169,7 +169,7 @@ void Monitor::Sair1Click() {
     // nothing closing the session meets can keep the program from ending.
     ending_ = true;
     CloseSessionAtEnd(*this);
-    ui_.ProcessMessages();
+    ui_.Pump();
     EndProgram();
 }
 
@@ -256,14 +256,14 @@ void Monitor::CheckEnd() {
 }
 
 void Monitor::Pump() {
-    ui_.ProcessMessages();
+    ui_.Pump();
     CheckEnd();
 }
 
 void Monitor::ShowMessage(const std::string& title, const std::string& text, Icon icon) {
     {
         InProgress box(openBoxes_);
-        ui_.MessageBox(title, text, icon);
+        ui_.ShowMessage(title, text, icon);
     }
     CheckEnd();
 }
@@ -279,7 +279,7 @@ bool Monitor::AskYesNo(const std::string& text) {
 }
 
 void Monitor::Wait(std::chrono::milliseconds duration) {
-    ui_.Sleep(duration);
+    ui_.Wait(duration);
     CheckEnd();
 }
 
@@ -299,7 +299,7 @@ void Monitor::EndProgram(const std::string& title, const std::string& text, Icon
     ending_ = true;
     {
         InProgress box(openBoxes_);
-        ui_.MessageBox(title, text, icon);
+        ui_.ShowMessage(title, text, icon);
     }
     Monitor::EndProgram();
 }

@@ -18,15 +18,15 @@ public:
 
     // A modal message box with an OK button. Window messages are dispatched
     // while it is open.
-    virtual void MessageBox(const std::string& title, const std::string& text, Icon icon) = 0;
+    virtual void ShowMessage(const std::string& title, const std::string& text, Icon icon) = 0;
     // A modal Yes/No question with the question icon; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
     // Dispatches every window message that is waiting, then returns.
-    virtual void ProcessMessages() = 0;
+    virtual void Pump() = 0;
     // Waits for `duration` with the window still answering: window messages
-    // are dispatched meanwhile, as at ProcessMessages, so a tick, a button or
+    // are dispatched meanwhile, as at Pump, so a tick, a button or
     // "&Sair" may run before it returns.
-    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    virtual void Wait(std::chrono::milliseconds duration) = 0;
     // The time the engine measures its intervals in (how long a pass has
     // worked, when a file left behind is tried again): the system's steady
     // clock, which the tests replace with one they move themselves.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fails when an include runs against the layers:
 #   platform/ <- db/ <- engine (config/, processors/, maintenance/ <- monitor/) <- app/
+# and, inside app/, common/ <- qt/ or win32/ (one toolkit each).
 # CMake already gives each layer's library only the folders below it (an
 # include that runs up a layer does not compile); this also checks the arrows
-# inside the engine, which is one library, and which folders may include the
-# operating system's headers, the Firebird client's, Qt's and curl's.
+# inside the engine, which is one library, the back ends' and toolkits' own
+# folders, and which folders may include the operating system's headers, the
+# Firebird client's, Qt's and curl's.
 # Prints nothing and exits 0 when every include is in its place; otherwise
 # prints one line per wrong include and exits 1.
 set -euo pipefail
@@ -18,14 +20,21 @@ complain() {
     failed=1
 }
 
-# forbid <folders> <pattern> <why>: no C++ file of the folders has an
-# #include line matching the extended regular expression.
+# forbid <folders> <pattern> <why>: no C++ file of the folders (and the
+# folders below them) has an #include line matching the extended regular
+# expression. A folder written !folder is left out.
 forbid() {
-    local folders=$1 pattern=$2 why=$3 hit
-    # shellcheck disable=SC2086
+    local folders=$1 pattern=$2 why=$3 hit folder
+    local specs=()
+    for folder in $folders; do
+        case $folder in
+        !*) specs+=(":(exclude)${folder#!}/*") ;;
+        *) specs+=("$folder/*.cpp" "$folder/*.h") ;;
+        esac
+    done
     while IFS= read -r hit; do
         [ -n "$hit" ] && complain "$hit" "$why"
-    done < <(git ls-files --cached --others --exclude-standard -- $(printf '%s/*.cpp %s/*.h ' $folders $folders) |
+    done < <(git ls-files --cached --others --exclude-standard -- "${specs[@]}" |
         xargs -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" || true)
 }
 
@@ -46,18 +55,37 @@ forbid "monitor" 'app/' \
 forbid "platform db config processors maintenance monitor app" 'tests/|tools/|bench/' \
     "the program does not include the tests, tools or benchmarks"
 
-# The operating system stays behind platform/ (and the windows of app/).
-os_headers='unistd\.h|fcntl\.h|sys/|dirent\.h|pwd\.h|grp\.h|signal\.h|spawn\.h|poll\.h|termios\.h|dlfcn\.h|pthread\.h'
-os_headers+='|netdb\.h|netinet/|arpa/|syslog\.h|linux/|windows\.h|winsock|ws2tcpip\.h|shlobj\.h|shellapi\.h'
-os_headers+='|tlhelp32\.h|io\.h|direct\.h|process\.h'
-forbid "db config processors maintenance monitor" "$os_headers" \
-    "only platform/ and app/ include the operating system's headers"
+# Each back end and each toolkit is its own: nothing outside platform/
+# reaches into a back end, except the toolkit of the same system; the
+# toolkits and the shared part of app/ do not include each other.
+forbid "db config processors maintenance monitor app/common app/qt" 'platform/win32/' \
+    "only platform/ and app/win32 include platform/win32"
+forbid "db config processors maintenance monitor app/common app/win32" 'platform/posix/' \
+    "only platform/ and app/qt include platform/posix"
+forbid "platform/posix" 'platform/win32/' "the POSIX back end does not include the Windows one"
+forbid "platform/win32" 'platform/posix/' "the Windows back end does not include the POSIX one"
+forbid "db config processors maintenance monitor app" 'platform/backend/' \
+    "only platform/ itself includes platform/backend"
+forbid "app/common" 'app/qt/|app/win32/' "app/common is the same for both toolkits"
+forbid "app/qt" 'app/win32/' "app/qt does not include app/win32"
+forbid "app/win32" 'app/qt/' "app/win32 does not include app/qt"
+
+# The operating system stays behind the back ends (and the toolkits).
+posix_headers='unistd\.h|fcntl\.h|sys/|dirent\.h|pwd\.h|grp\.h|signal\.h|spawn\.h|poll\.h|termios\.h|dlfcn\.h|pthread\.h'
+posix_headers+='|netdb\.h|netinet/|arpa/|syslog\.h|linux/'
+win32_headers='windows\.h|winsock|ws2tcpip\.h|shlobj\.h|shellapi\.h|commctrl\.h|tlhelp32\.h|io\.h|direct\.h'
+win32_headers+='|process\.h|winhttp\.h|winternl\.h|ntstatus\.h|objbase\.h|shobjidl\.h|knownfolders\.h|wincrypt\.h'
+win32_headers+='|winbase\.h|winuser\.h|wingdi\.h|winerror\.h|winnls\.h|winreg\.h|sddl\.h|aclapi\.h|psapi\.h'
+forbid "platform !platform/posix db config processors maintenance monitor app/common app/win32" "$posix_headers" \
+    "only platform/posix and app/qt include the POSIX system's headers"
+forbid "platform !platform/win32 db config processors maintenance monitor app/common app/qt" "$win32_headers" \
+    "only platform/win32 and app/win32 include Win32's headers"
 # Each outside library has one home.
 forbid "platform config processors maintenance monitor app" 'firebird/|ibase\.h' \
     "only db/ talks to the Firebird client"
 forbid "db config processors maintenance monitor app" 'curl/' \
     "only platform/ uses curl (the updater's download)"
-forbid "platform db config processors maintenance monitor" 'Q[A-Za-z]+|qt' \
-    "only app/ uses Qt"
+forbid "platform db config processors maintenance monitor app/common app/win32" 'Q[A-Za-z]+|qt' \
+    "only app/qt uses Qt"
 
 exit $failed

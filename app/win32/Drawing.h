@@ -1,13 +1,10 @@
 #pragma once
-// What the monitor's windows share on Windows: the small images drawn at run
-// time (no image file travels with the program), the fonts, the painting of
-// a button with an image beside its caption, handles that free themselves,
-// the object behind each window, and the dispatch of the messages that are
-// waiting.
+// What the monitor's windows share on Windows: the images of
+// app/common/Artwork.h as icons, the fonts, the painting of a button with an
+// image beside its caption, handles that free themselves, the object behind
+// each window, and the dispatch of the messages that are waiting.
+#include "app/common/Artwork.h"
 #include "platform/win32/Wide.h"
-// windows.h maps MessageBox to MessageBoxW; the engine's UserInterface has a
-// MessageBox of its own, which must keep its name in every file.
-#undef MessageBox
 
 namespace velmora::app {
 
@@ -34,9 +31,8 @@ Owner* OwnerOf(HWND window, UINT message, LPARAM lParam) {
     return owner;
 }
 
-// The images, each drawn at `size` pixels square. `greyed` draws the image
-// as a disabled control shows it.
-enum class Image { Application, Restart, Reset, Minimize, Tick };
+// An image as an icon `size` pixels square. `greyed` draws the image as a
+// disabled control shows it.
 UniqueIcon DrawIcon(Image image, int size, bool greyed = false);
 
 // The user's message font (what dialogs are written in), at

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/CounterRows.h"
-#include "app/win32/NoticeWindow.h"
+#include "app/common/CounterRows.h"
+#include "app/common/TrayTip.h"
+#include "monitor/Monitor.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 
@@ -15,13 +16,24 @@ namespace {
 using platform::win32::Narrow;
 using platform::win32::Widen;
 
-constexpr wchar_t kMainClass[] = L"TfrmPrincipal";
-constexpr int kClientWidth = 540;
-constexpr int kClientHeight = 357;
-constexpr int kCounterFontPixels = 15;
 constexpr UINT_PTR kTimerId = 1;
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
+
+// The names the windows are known by, as Windows takes them: the main
+// window's class is its form's name with a "T" in front.
+const std::wstring& MainClass() {
+    static const std::wstring name = L"T" + Widen(kMainWindowName);
+    return name;
+}
+const std::wstring& ApplicationClass() {
+    static const std::wstring name = Widen(kApplicationClass);
+    return name;
+}
+const std::wstring& Title() {
+    static const std::wstring title = Widen(kTitle);
+    return title;
+}
 
 // The window classes are the process's: registered by the first window and
 // kept for every later one.
@@ -33,10 +45,10 @@ void RegisterClasses(WNDPROC mainProcedure, WNDPROC applicationProcedure) {
         cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
         cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         cls.lpfnWndProc = mainProcedure;
-        cls.lpszClassName = kMainClass;
+        cls.lpszClassName = MainClass().c_str();
         ::RegisterClassExW(&cls);
         cls.lpfnWndProc = applicationProcedure;
-        cls.lpszClassName = MainWindow::kApplicationClass;
+        cls.lpszClassName = ApplicationClass().c_str();
         ::RegisterClassExW(&cls);
         return true;
     }();
@@ -154,7 +166,7 @@ MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers))
     // The application window: never drawn (no size), it carries the
     // program's taskbar button and is what another start looks for.
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-    application_ = ::CreateWindowExW(0, kApplicationClass, kTitle,
+    application_ = ::CreateWindowExW(0, ApplicationClass().c_str(), Title().c_str(),
                                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                                      screenWidth / 2, screenHeight / 2, 0, 0, nullptr, nullptr, Instance(), this);
     if (!application_)
@@ -168,8 +180,9 @@ MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers))
     RECT frame{0, 0, kClientWidth, kClientHeight};
     ::AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    ::CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, style, std::max(0, (screenWidth - width) / 2),
-                      std::max(0, (screenHeight - height) / 2), width, height, application_, nullptr, Instance(), this);
+    ::CreateWindowExW(WS_EX_CONTROLPARENT, MainClass().c_str(), Title().c_str(), style,
+                      std::max(0, (screenWidth - width) / 2), std::max(0, (screenHeight - height) / 2), width, height,
+                      application_, nullptr, Instance(), this);
     if (!window_) {
         const DWORD code = ::GetLastError();
         ::DestroyWindow(application_);
@@ -179,9 +192,9 @@ MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers))
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
 
     menu_.Reset(::CreatePopupMenu());
-    ::AppendMenuW(menu_.Get(), MF_STRING, kMenuOpen, L"&Abrir Monitor MDF-e");
+    ::AppendMenuW(menu_.Get(), MF_STRING, kMenuOpen, Widen(kOpenCaption).c_str());
     ::AppendMenuW(menu_.Get(), MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu_.Get(), MF_STRING, kMenuExit, L"&Sair");
+    ::AppendMenuW(menu_.Get(), MF_STRING, kMenuExit, Widen(kExitCaption).c_str());
 
     tray_.cbSize = sizeof tray_;
     tray_.hWnd = window_;
@@ -189,7 +202,7 @@ MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers))
     tray_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     tray_.uCallbackMessage = kTrayMessage;
     tray_.hIcon = smallIcon_.Get();
-    CopyTip(kTitle, tray_.szTip);
+    CopyTip(Title(), tray_.szTip);
     AddTrayIcon();
 }
 
@@ -200,8 +213,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::CreateControls() {
-    auto make = [this](const wchar_t* cls, const wchar_t* text, DWORD style, RECT r, int id, HFONT font) {
-        HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_CLIPSIBLINGS | style, r.left, r.top,
+    auto make = [this](const wchar_t* cls, const std::string& text, DWORD style, RECT r, int id, HFONT font) {
+        HWND control = ::CreateWindowExW(0, cls, Widen(text).c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, r.left, r.top,
                                          r.right - r.left, r.bottom - r.top, window_,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -209,12 +222,11 @@ void MainWindow::CreateControls() {
     };
     auto at = [](int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; };
 
-    HWND pages =
-        make(WC_TABCONTROLW, L"", WS_VISIBLE, at(0, 0, kClientWidth, kClientHeight), kPageControl, font_.Get());
-    wchar_t tabCaption[] = L"Controle";
+    HWND pages = make(WC_TABCONTROLW, "", WS_VISIBLE, at(0, 0, kClientWidth, kClientHeight), kPageControl, font_.Get());
+    std::wstring tabCaption = Widen(kPageCaption);
     TCITEMW tab{};
     tab.mask = TCIF_TEXT;
-    tab.pszText = tabCaption;
+    tab.pszText = tabCaption.data();
     ::SendMessageW(pages, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
     RECT page{0, 0, kClientWidth, kClientHeight};
     ::SendMessageW(pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
@@ -224,11 +236,12 @@ void MainWindow::CreateControls() {
     int y = page.top + 4;
     constexpr int kLine = 16;
     auto rule = [&] {
-        make(L"STATIC", L"", WS_VISIBLE | SS_ETCHEDHORZ, at(left, y + 2, width, 2), -1, font_.Get());
+        make(L"STATIC", "", WS_VISIBLE | SS_ETCHEDHORZ, at(left, y + 2, width, 2), -1, font_.Get());
         y += 8;
     };
 
-    make(L"STATIC", L"VERSÃO:", WS_VISIBLE | SS_CENTER | SS_NOPREFIX, at(left, y, width, kLine), kVersion, font_.Get());
+    make(L"STATIC", kVersionCaption, WS_VISIBLE | SS_CENTER | SS_NOPREFIX, at(left, y, width, kLine), kVersion,
+         font_.Get());
     y += kLine + 2;
     rule();
 
@@ -251,7 +264,7 @@ void MainWindow::CreateControls() {
             ::SelectObject(dc, previous);
             naturalWidth = metrics.tmAveCharWidth;
         }
-        valueWidth = TextWidth(dc, rowFont_.Get(), L"0.000.000");
+        valueWidth = TextWidth(dc, rowFont_.Get(), Widen(kWidestCount).c_str());
         captionWidth[0] = captionWidth[1] = 0;
         for (size_t i = 0; i < std::size(kCounterRows); ++i) {
             int& widest = captionWidth[i < kSuccessRows ? 0 : 1];
@@ -267,9 +280,9 @@ void MainWindow::CreateControls() {
     int groupLeft = left;
     HWND groups[2] = {nullptr, nullptr};
     for (int g = 0; g < 2; ++g) {
-        HWND group = make(L"BUTTON", g == 0 ? L"Arquivos Processados com Sucesso" : L"Arquivos com Problemas",
-                          WS_VISIBLE | BS_GROUPBOX, at(groupLeft, y, groupWidth[g], groupHeight),
-                          g == 0 ? kSuccessGroup : kProblemGroup, boldFont_.Get());
+        HWND group =
+            make(L"BUTTON", g == 0 ? kSuccessGroupCaption : kProblemGroupCaption, WS_VISIBLE | BS_GROUPBOX,
+                 at(groupLeft, y, groupWidth[g], groupHeight), g == 0 ? kSuccessGroup : kProblemGroup, boldFont_.Get());
         ::SetWindowSubclass(group, &GroupBoxProcedure, 0, 0);
         groups[g] = group;
         const size_t first = g == 0 ? 0 : kSuccessRows;
@@ -279,9 +292,9 @@ void MainWindow::CreateControls() {
             const int captionLeft = groupLeft + kInner;
             const int valueLeft = captionLeft + captionWidth[g] + kGap;
             const int id = static_cast<int>(i);
-            make(L"STATIC", Widen(kCounterRows[i].caption).c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+            make(L"STATIC", kCounterRows[i].caption, WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                  at(captionLeft, rowTop, captionWidth[g], kRowHeight - 2), kFirstCounterCaption + id, rowFont_.Get());
-            make(L"STATIC", L"000.000", WS_VISIBLE | SS_RIGHT | SS_NOPREFIX,
+            make(L"STATIC", kCounterPlaceholder, WS_VISIBLE | SS_RIGHT | SS_NOPREFIX,
                  at(valueLeft, rowTop, groupLeft + groupWidth[g] - kInner - valueLeft, kRowHeight - 2),
                  kFirstCounterValue + id, rowFont_.Get());
         }
@@ -290,33 +303,29 @@ void MainWindow::CreateControls() {
     y += groupHeight + 2;
     rule();
 
-    const int captionWidthFile = TextWidth(dc, font_.Get(), L"Lendo Arquivo:") + 2;
-    make(L"STATIC", L"Lendo Arquivo:", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, at(left, y, captionWidthFile, kLine),
+    const int captionWidthFile = TextWidth(dc, font_.Get(), Widen(kReadingFileCaption).c_str()) + 2;
+    make(L"STATIC", kReadingFileCaption, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, at(left, y, captionWidthFile, kLine),
          kFileCaption, font_.Get());
     // A long path is cut at the right; it never widens the fixed window.
-    make(L"STATIC", L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+    make(L"STATIC", "", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
          at(left + captionWidthFile + 4, y, width - captionWidthFile - 4, kLine), kFileName, font_.Get());
     y += kLine + 4;
     // What the monitor is doing, or why it stopped. Always there (empty when
     // there is nothing to say) so the rows below never move; a long line
     // leaves out its middle (drawn here, see WM_DRAWITEM), so that both the
     // reason and the file it names at its end stay readable.
-    make(L"STATIC", L"", WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, at(left, y, width, kLine), kStatus, font_.Get());
+    make(L"STATIC", "", WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, at(left, y, width, kLine), kStatus, font_.Get());
     y += kLine + 4;
     rule();
 
     constexpr int kButtonHeight = 30, kButtonGap = 8;
     const int buttonWidth = (width - 2 * kButtonGap) / 3;
-    const std::pair<int, const wchar_t*> buttons[] = {
-        {kRestartButton, L"Reiniciar"}, {kResetButton, L"Zerar Valores"}, {kMinimizeButton, L"Minimizar"}};
+    const std::pair<int, const char*> buttons[] = {
+        {kRestartButton, kRestartCaption}, {kResetButton, kResetCaption}, {kMinimizeButton, kMinimizeCaption}};
     for (size_t i = 0; i < std::size(buttons); ++i)
         make(L"BUTTON", buttons[i].second, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
              at(left + static_cast<int>(i) * (buttonWidth + kButtonGap), y, buttonWidth, kButtonHeight),
              buttons[i].first, font_.Get());
-
-    // Never shown: the engine lists folders with its own file list; the
-    // control stays so the window has every element it is known by.
-    make(L"LISTBOX", L"", 0, at(left, y, 10, 10), kFileList, font_.Get());
 
     ::ReleaseDC(window_, dc);
     // Each control is created below the ones before it: the groups go under
@@ -334,8 +343,8 @@ void MainWindow::AddTrayIcon() {
                  (trayShown_ && ::Shell_NotifyIconW(NIM_MODIFY, &tray_) != FALSE);
 }
 
-void MainWindow::UpdateTrayTip() {
-    CopyTip(status_.empty() ? std::wstring(kTitle) : std::wstring(kTitle) + L"\n" + status_, tray_.szTip);
+void MainWindow::UpdateTrayTip(const std::string& status) {
+    CopyTip(Widen(TrayTip(status)), tray_.szTip);
     if (trayShown_) ::Shell_NotifyIconW(NIM_MODIFY, &tray_);
 }
 
@@ -502,7 +511,7 @@ LRESULT CALLBACK MainWindow::ApplicationProcedure(HWND window, UINT message, WPA
 
 // ---- UserInterface ----
 
-void MainWindow::MessageBox(const std::string& title, const std::string& text, Icon icon) {
+void MainWindow::ShowMessage(const std::string& title, const std::string& text, Icon icon) {
     // Over the window while it is on screen; on its own, in front and
     // blocking every window of the program, while it sits in the tray.
     const bool over = window_ && ::IsWindowVisible(window_) && !::IsIconic(window_);
@@ -514,17 +523,17 @@ bool MainWindow::AskYesNo(const std::string& text) {
     // "Yes" opens a file that came from the share: only a deliberate choice
     // may do that, never Enter or a key pressed while the box pops up.
     const bool over = window_ && ::IsWindowVisible(window_) && !::IsIconic(window_);
-    return ::MessageBoxW(over ? window_ : nullptr, Widen(text).c_str(), kTitle,
+    return ::MessageBoxW(over ? window_ : nullptr, Widen(text).c_str(), Title().c_str(),
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND | (over ? 0 : MB_TASKMODAL)) ==
            IDYES;
 }
 
-void MainWindow::ProcessMessages() {
+void MainWindow::Pump() {
     DispatchWaitingMessages();
     if (escaped_) std::rethrow_exception(std::exchange(escaped_, nullptr));
 }
 
-void MainWindow::Sleep(std::chrono::milliseconds duration) {
+void MainWindow::Wait(std::chrono::milliseconds duration) {
     // The wait before a result is read again lasts seconds: the window keeps
     // painting and answering its buttons and tray menu meanwhile. Once the
     // program is asked to end there is nothing left to wait for.
@@ -575,11 +584,11 @@ void MainWindow::ShowStatus(const std::string& line) {
     status_ = Widen(line);
     // Drawn now: a stop line must show even if the thread is busy next.
     SetText(kStatus, line, true);
-    UpdateTrayTip();
+    UpdateTrayTip(line);
 }
 
 void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
-    ShowNotice(text, confirm, autoClose);
+    notices_.Show(text, confirm, autoClose);
 }
 
 void MainWindow::CloseAndQuit() {

@@ -1,44 +1,29 @@
 #pragma once
 // The main window frmPrincipal on Windows, drawn with the system's own
 // controls: the counters, the file-name line, the state line, the three
-// buttons, the tray icon with its menu and the 5000 ms timer, beside the
-// hidden application window that another start of the monitor looks for.
-// It is the engine's UserInterface; what its buttons, menu and timer do is
-// handed in by whoever owns the engine.
+// buttons, the tray icon with its menu and the timer, beside the hidden
+// application window that another start of the monitor looks for. It is the
+// engine's UserInterface; what its buttons, menu and timer do is handed in
+// by the Program that owns the engine (Connect).
 #include <array>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
 
+#include "app/common/ProgramWindow.h"
+#include "app/common/Texts.h"
 #include "app/win32/Drawing.h"
+#include "app/win32/NoticeWindow.h"
 #include <commctrl.h>
 #include <shellapi.h>
-#undef MessageBox
-
-#include "monitor/UserInterface.h"
-#include "processors/Contadores.h"
 
 namespace velmora::app {
 
-// The engine's handlers, each already wrapped in its error handling.
-struct WindowHandlers {
-    std::function<void()> tick;      // Timer1
-    std::function<void()> restart;   // "Reiniciar"
-    std::function<void()> zero;      // "Zerar Valores"
-    std::function<void()> exit;      // "&Sair"
-};
-
-class MainWindow : public UserInterface {
+class MainWindow : public ProgramWindow {
 public:
-    // The application's title: the application window's and the main
-    // window's caption, and the tray icon's tip.
-    static constexpr const wchar_t* kTitle = L"velmora Monitor MDF-e";
-    // The window class another start finds the running monitor by.
-    static constexpr const wchar_t* kApplicationClass = L"TApplication";
     // The tray icon's callback message: the first user message plus one.
     static constexpr UINT kTrayMessage = WM_USER + 1;
-    static constexpr UINT kTimerInterval = 5000;
 
     // The controls' ids (GetDlgItem on Handle()).
     enum ControlId : int {
@@ -52,23 +37,28 @@ public:
         kRestartButton,               // BitBtn3
         kResetButton,                 // BitBtn2
         kMinimizeButton,              // BitBtn1
-        kFileList,                    // FileListBox1
         kFirstCounterCaption = 200,   // the twelve captions, top to bottom, left group first
         kFirstCounterValue = 220,     // and their value labels in the same order
     };
     // The tray menu's items (apart from IDOK and IDCANCEL, which keys send).
     enum MenuId : UINT { kMenuOpen = 1001, kMenuExit = 1002 };
 
-    explicit MainWindow(WindowHandlers handlers);
+    // The window and its tray icon, at once.
+    explicit MainWindow(WindowHandlers handlers = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    // ---- ProgramWindow ----
+    void Connect(WindowHandlers handlers) override { handlers_ = std::move(handlers); }
+    // Nothing left to do: the tray icon came with the window.
+    void Prepare() override {}
     // Shows the main window and the application window (the taskbar button).
-    void Show();
+    void Show() override;
     // The message loop, until the program ends; the code it ended with. An
     // exception that escaped a handler ends the loop and leaves from here.
-    int Run();
+    int Run() override;
+    bool Ended() const override { return ended_; }
 
     HWND Handle() const { return window_; }
     HWND ApplicationHandle() const { return application_; }
@@ -78,8 +68,10 @@ public:
     // shell took it.
     const NOTIFYICONDATAW& TrayIconData() const { return tray_; }
     bool TrayIconShown() const { return trayShown_; }
-    bool Ended() const { return ended_; }
-    // Another interval than 5000 ms, for tests; a running timer starts over.
+    // The notice windows this window shows (MostraMensagem).
+    Notices& notices() { return notices_; }
+    // Another interval than kTimerInterval, for tests; a running timer
+    // starts over.
     void SetTimerInterval(UINT milliseconds);
 
     // "&Abrir Monitor MDF-e" and the tray icon's double click.
@@ -88,10 +80,10 @@ public:
     void Minimize();
 
     // ---- UserInterface ----
-    void MessageBox(const std::string& title, const std::string& text, Icon icon) override;
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override;
     bool AskYesNo(const std::string& text) override;
-    void ProcessMessages() override;
-    void Sleep(std::chrono::milliseconds duration) override;
+    void Pump() override;
+    void Wait(std::chrono::milliseconds duration) override;
     void SetTimerEnabled(bool on) override;
     bool TimerEnabled() const override { return timerOn_; }
     void ShowFileName(const std::string& name) override;
@@ -112,7 +104,7 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void AddTrayIcon();
-    void UpdateTrayTip();
+    void UpdateTrayTip(const std::string& status);
     void PopUpMenu();
     // Runs an engine handler; what escapes it waits for Run, since it must
     // not unwind through the system's code that called the window.
@@ -131,11 +123,12 @@ private:
     NOTIFYICONDATAW tray_{};
     bool trayShown_ = false;
     UINT taskbarCreated_ = 0;
-    UINT timerInterval_ = kTimerInterval;
+    UINT timerInterval_ = static_cast<UINT>(kTimerInterval.count());
     bool timerOn_ = false;
     bool ended_ = false;
     std::wstring status_;
     std::exception_ptr escaped_;
+    Notices notices_;
 };
 
 }   // namespace velmora::app

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/common/Texts.h"
 #include "platform/Error.h"
 #include "platform/MessageIcon.h"
 
@@ -11,27 +12,21 @@ namespace {
 
 using platform::win32::Widen;
 
-NoticeWindow* current = nullptr;
-std::function<void(std::chrono::milliseconds)> sleepFunction;
-
 // Sent to itself on closing: the window goes once the messages that were
 // waiting before it have been dispatched.
 constexpr UINT kRelease = WM_APP + 1;
 
-constexpr int kWidth = 540;
-constexpr int kConfirmHeight = 200;
-constexpr int kNoticeHeight = 80;
-constexpr int kPanelHeight = 40;
-
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
+
+// Registered as the form's name with a "T" in front.
+const std::wstring& ClassName() {
+    static const std::wstring name = L"T" + Widen(kNoticeWindowName);
+    return name;
+}
 
 }   // namespace
 
-NoticeWindow* CurrentNoticeWindow() { return current; }
-
-void SetNoticeSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleepFunction = std::move(sleep); }
-
-NoticeWindow::NoticeWindow() {
+NoticeWindow::NoticeWindow(Notices& owner) : owner_(&owner) {
     static const bool registered = [] {
         WNDCLASSEXW cls{};
         cls.cbSize = sizeof cls;
@@ -39,47 +34,50 @@ NoticeWindow::NoticeWindow() {
         cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
         cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         cls.lpfnWndProc = &NoticeWindow::Procedure;
-        cls.lpszClassName = kClass;
+        cls.lpszClassName = ClassName().c_str();
         ::RegisterClassExW(&cls);
         return true;
     }();
     (void)registered;
-    font_ = PointFont(L"Tahoma", 8);
+    font_ = PointFont(Widen(kNoticeFont).c_str(), kNoticeFontPoints);
     tick_ = DrawIcon(Image::Tick, 16);
     greyedTick_ = DrawIcon(Image::Tick, 16, true);
 
     // A fixed dialog frame with a caption and no buttons in it, at the top
     // left of the screen.
-    ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClass, Widen(kAvisoDoSistema).c_str(),
-                      WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 0, 0, kWidth, kConfirmHeight, nullptr, nullptr,
+    ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, ClassName().c_str(), Widen(kAvisoDoSistema).c_str(),
+                      WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 0, 0, kNoticeWidth, kConfirmHeight, nullptr, nullptr,
                       Instance(), this);
     if (!window_) throw Error("cannot create the notice window: " + platform::win32::SystemMessage(::GetLastError()));
 
-    auto make = [this](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id) {
+    auto make = [this](const wchar_t* cls, const std::string& text, DWORD style, int x, int y, int w, int h, int id) {
         HWND control =
-            ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h, window_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+            ::CreateWindowExW(0, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h,
+                              window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         return control;
     };
-    make(L"STATIC", L"Mensagem Genérica", SS_LEFT | SS_NOPREFIX, 8, 16, 517, 72, kMessage);
-    make(L"BUTTON", L"Estou ciente destas informações.", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 94, 185, 17, kAgree);
+    make(L"STATIC", kNoticePlaceholder, SS_LEFT | SS_NOPREFIX, kMessageBox.left, kMessageBox.top, kMessageBox.width,
+         kMessageBox.height, kMessage);
+    make(L"BUTTON", kAgreeCaption, BS_AUTOCHECKBOX | WS_TABSTOP, kAgreeBox.left, kAgreeBox.top, kAgreeBox.width,
+         kAgreeBox.height, kAgree);
     // Panel1 is docked at the bottom; "OK" lies on it.
     RECT client{};
     ::GetClientRect(window_, &client);
     const int panelTop = client.bottom - kPanelHeight;
-    HWND panel = make(L"STATIC", L"", SS_LEFT, 0, panelTop, client.right, kPanelHeight, kPanel);
-    HWND ok = make(L"BUTTON", L"OK", BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, 445, panelTop + 7, 75, 25, kOk);
+    HWND panel = make(L"STATIC", "", SS_LEFT, 0, panelTop, client.right, kPanelHeight, kPanel);
+    HWND ok = make(L"BUTTON", kOkCaption, BS_OWNERDRAW | WS_TABSTOP | WS_DISABLED, kOkBox.left, panelTop + kOkBox.top,
+                   kOkBox.width, kOkBox.height, kOk);
     ::SetWindowPos(panel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     (void)ok;
 }
 
 NoticeWindow::~NoticeWindow() {
-    if (current == this) current = nullptr;
+    if (owner_ && owner_->current_ == this) owner_->current_ = nullptr;
 }
 
 void NoticeWindow::Close() {
-    if (current == this) current = nullptr;
+    if (owner_ && owner_->current_ == this) owner_->current_ = nullptr;
     if (closing_) return;
     closing_ = true;
     ::ShowWindow(window_, SW_HIDE);
@@ -129,17 +127,23 @@ LRESULT NoticeWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
-void ShowNotice(const std::string& text, bool confirm, bool autoClose) {
+Notices::~Notices() {
+    // A notice still on screen stays until the program ends; it no longer
+    // reports to this owner.
+    if (current_) current_->owner_ = nullptr;
+}
+
+void Notices::Show(const std::string& text, bool confirm, bool autoClose) {
     // One at a time: a notice still on screen gives way to the new one.
-    if (current) current->Close();
-    auto* form = new NoticeWindow();
-    current = form;
+    if (current_) current_->Close();
+    auto* form = new NoticeWindow(*this);
+    current_ = form;
     HWND window = form->Handle();
     ::ShowWindow(window, SW_SHOWNOACTIVATE);
 
     for (int id : {NoticeWindow::kPanel, NoticeWindow::kAgree, NoticeWindow::kOk})
         ::ShowWindow(form->Control(id), confirm ? SW_SHOW : SW_HIDE);
-    ::SetWindowPos(window, nullptr, 0, 0, kWidth, confirm ? kConfirmHeight : kNoticeHeight,
+    ::SetWindowPos(window, nullptr, 0, 0, kNoticeWidth, confirm ? kConfirmHeight : kNoticeHeight,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     // Panel1 and "OK" stay docked at the bottom of what the size leaves.
     RECT client{};
@@ -147,7 +151,7 @@ void ShowNotice(const std::string& text, bool confirm, bool autoClose) {
     const int panelTop = client.bottom - kPanelHeight;
     ::SetWindowPos(form->Control(NoticeWindow::kPanel), nullptr, 0, panelTop, client.right, kPanelHeight,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(form->Control(NoticeWindow::kOk), nullptr, 445, panelTop + 7, 0, 0,
+    ::SetWindowPos(form->Control(NoticeWindow::kOk), nullptr, kOkBox.left, panelTop + kOkBox.top, 0, 0,
                    SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 
@@ -161,11 +165,10 @@ void ShowNotice(const std::string& text, bool confirm, bool autoClose) {
     if (autoClose) {
         // The thread blocks on purpose: the notice stays on screen, painted,
         // while nothing else of the program may run.
-        const std::chrono::milliseconds wait(5000);
-        if (sleepFunction) sleepFunction(wait);
-        else std::this_thread::sleep_for(wait);
+        if (sleep_) sleep_(kNoticeAutoClose);
+        else std::this_thread::sleep_for(kNoticeAutoClose);
         // Whatever ran meanwhile may have closed it already.
-        if (current == form) form->Close();
+        if (current_ == form) form->Close();
     }
 }
 

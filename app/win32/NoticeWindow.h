@@ -1,5 +1,5 @@
 #pragma once
-// The generic message window on Windows: a notice (the text alone) or a
+// The generic notice window on Windows: a notice (the text alone) or a
 // confirmation whose "OK" stays disabled until "Estou ciente destas
 // informações." is ticked. The update check shows the notice and lets it
 // close itself.
@@ -11,9 +11,10 @@
 
 namespace velmora::app {
 
+class Notices;
+
 class NoticeWindow {
 public:
-    static constexpr const wchar_t* kClass = L"TfrmMensagemConfirmarGenerica";
     // The controls' ids (GetDlgItem on Handle()).
     enum ControlId : int {
         kMessage = 1,   // lblMensagem
@@ -27,32 +28,46 @@ public:
 
     HWND Handle() const { return window_; }
     HWND Control(int id) const { return ::GetDlgItem(window_, id); }
-    // FormClose: hidden now and no longer the one instance; destroyed once
-    // the messages waiting before it have been dispatched.
+    // FormClose: hidden now and no longer the one shown; destroyed once the
+    // messages waiting before it have been dispatched.
     void Close();
 
 private:
-    NoticeWindow();
+    explicit NoticeWindow(Notices& owner);
     ~NoticeWindow();
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    friend void ShowNotice(const std::string& text, bool confirm, bool autoClose);
+    friend class Notices;
 
+    Notices* owner_;   // null once the owner is gone
     HWND window_ = nullptr;
     UniqueFont font_;
     UniqueIcon tick_, greyedTick_;
     bool closing_ = false;
 };
 
-// The one window shown at a time; null once it closes.
-NoticeWindow* CurrentNoticeWindow();
+// The notice windows of one main window (MostraMensagem): one shown at a time.
+class Notices {
+public:
+    Notices() = default;
+    Notices(const Notices&) = delete;
+    Notices& operator=(const Notices&) = delete;
+    ~Notices();
 
-// Shows the window without waiting for the user. With autoClose the thread
-// blocks for 5000 ms after the window is painted, then closes it.
-void ShowNotice(const std::string& text, bool confirm, bool autoClose);
+    // Shows the window without waiting for the user; a notice still on
+    // screen gives way to it. With autoClose the thread blocks for
+    // kNoticeAutoClose after the window is painted, then closes it.
+    void Show(const std::string& text, bool confirm, bool autoClose);
+    // The one shown; null once it closes.
+    NoticeWindow* Current() const { return current_; }
+    // The blocking wait of autoClose; tests put a recorder in its place
+    // (nullptr restores the real sleep).
+    void SetSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleep_ = std::move(sleep); }
 
-// The blocking wait of autoClose; tests put a recorder in its place
-// (nullptr restores the real sleep).
-void SetNoticeSleep(std::function<void(std::chrono::milliseconds)> sleep);
+private:
+    friend class NoticeWindow;
+    NoticeWindow* current_ = nullptr;
+    std::function<void(std::chrono::milliseconds)> sleep_;
+};
 
 }   // namespace velmora::app

@@ -21,7 +21,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "app/PrincipalForm.h"
+#include "app/qt/MainWindow.h"
 #include "db/Database.h"
 #include "tests/e2e/Estacao.h"
 #include "tests/tools/Conferencia.h"
@@ -389,7 +389,7 @@ TEST_F(EstacoesE2e, AnswersWrittenInPiecesAreAllHandledWithoutAStall) {
 // Where a button of the main window is, in the window's own coordinates: a
 // window built here the way the program builds it, never shown.
 std::pair<int, int> CentroDoBotao(const char* nome) {
-    app::TfrmPrincipal janela;
+    app::MainWindow janela;
     janela.setAttribute(Qt::WA_DontShowOnScreen);
     janela.show();
     QCoreApplication::processEvents();

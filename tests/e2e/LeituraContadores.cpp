@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "app/PrincipalForm.h"
+#include "app/qt/MainWindow.h"
 
 namespace velmora::test::e2e {
 
@@ -99,7 +99,7 @@ private:
         }
     }
 
-    app::TfrmPrincipal janela_;
+    app::MainWindow janela_;
     std::vector<QLabel*> rotulos_;
 };
 

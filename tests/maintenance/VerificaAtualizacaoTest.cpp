@@ -37,9 +37,9 @@ constexpr time_t kProgramTime = 1700000000;
 // can only tell its parent through there.
 class EchoingUi : public test::ScriptedUi {
 public:
-    void MessageBox(const std::string& title, const std::string& text, Icon icon) override {
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override {
         if (echo) std::cerr << "message: " << text << "\n";
-        ScriptedUi::MessageBox(title, text, icon);
+        ScriptedUi::ShowMessage(title, text, icon);
     }
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override {
         if (echo) std::cerr << "notice(" << confirm << "," << autoClose << "): " << text << "\n";
@@ -57,7 +57,7 @@ public:
     db::Connection& Connection() override { return connection_; }
     const UpdateState& RecordedUpdate() const override { return state_; }
     void ShowMessage(const std::string& title, const std::string& text, Icon icon) override {
-        ui_.MessageBox(title, text, icon);
+        ui_.ShowMessage(title, text, icon);
     }
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override {
         ui_.MostraMensagem(text, confirm, autoClose);

@@ -19,7 +19,7 @@ struct ShownMessage {
 
 class ScriptedUi : public UserInterface {
 public:
-    void MessageBox(const std::string& title, const std::string& text, Icon icon) override {
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override {
         messages.push_back({title, text, icon});
         RunNext(atMessage);
         RunQueued();
@@ -33,11 +33,11 @@ public:
         answers.pop_front();
         return answer;
     }
-    void ProcessMessages() override {
+    void Pump() override {
         ++pumps;
         RunQueued();
     }
-    void Sleep(std::chrono::milliseconds duration) override { slept += duration; }
+    void Wait(std::chrono::milliseconds duration) override { slept += duration; }
     // A clock that stands still unless a wait or the test moves it.
     std::chrono::steady_clock::time_point Now() const override {
         return std::chrono::steady_clock::time_point(slept + moved);

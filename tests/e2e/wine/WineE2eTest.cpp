@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "app/CounterRows.h"
+#include "app/common/CounterRows.h"
 
 #include "tests/e2e/wine/WineStation.h"
 #include "tests/maintenance/LocalServers.h"

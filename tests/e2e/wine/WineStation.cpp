@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/CounterRows.h"
+#include "app/common/CounterRows.h"
 #include "platform/posix/UniqueFd.h"
 
 extern char** environ;

@@ -16,7 +16,7 @@
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "tests/support/CounterCases.h"
-#include "tests/windows/WindowTestSupport.h"
+#include "tests/app/win32/WindowTestSupport.h"
 
 namespace velmora::app {
 namespace {
@@ -191,8 +191,6 @@ TEST(MainWindow, HasEveryElementWithItsCaptionInAFixedWindow) {
     EXPECT_LT(w.Area(MainWindow::kSuccessGroup).bottom, w.Area(MainWindow::kFileName).top);
     EXPECT_LE(w.Area(MainWindow::kFileName).bottom, w.Area(MainWindow::kStatus).top);
     EXPECT_LT(w.Area(MainWindow::kStatus).bottom, w.Area(MainWindow::kRestartButton).top);
-    ASSERT_NE(w.Control(MainWindow::kFileList), nullptr);
-    EXPECT_FALSE(::IsWindowVisible(w.Control(MainWindow::kFileList)));
 
     // Everything shown fits the fixed client area.
     for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -361,7 +359,7 @@ TEST(TrayIcon, OnlyTheDoubleClickOpensTheWindowAndOnlyTheRightPressPopsTheMenu) 
 
     for (LPARAM mouse : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_RBUTTONDBLCLK}) {
         ::SendMessageW(w.Handle(), MainWindow::kTrayMessage, 0, mouse);
-        for (int i = 0; i < 5; ++i) w.Sleep(std::chrono::milliseconds(10));
+        for (int i = 0; i < 5; ++i) w.Wait(std::chrono::milliseconds(10));
         EXPECT_FALSE(::IsWindowVisible(w.Handle())) << mouse;
         EXPECT_EQ(MenuVisit::visits, 0) << mouse;
     }
@@ -402,7 +400,7 @@ TEST_P(TrayMenu, OpensOnTheRightPressThenPostsTheNullMessageAndRunsTheChoice) {
     ::SendMessageW(w.Handle(), MainWindow::kTrayMessage, 0, WM_RBUTTONDOWN);
     ::KillTimer(nullptr, timer);
     HWND main = w.Handle();
-    w.ProcessMessages();
+    w.Pump();
     ::UnhookWindowsHookEx(hook);
 
     EXPECT_GE(MenuVisit::visits, 1);
@@ -439,7 +437,7 @@ TEST_P(PuttingAway, NeverClosesTheWindowAndItComesBack) {
 
     if (GetParam().byButton) ::SendMessageW(w.Control(MainWindow::kMinimizeButton), BM_CLICK, 0, 0);
     else ::SendMessageW(w.Handle(), WM_CLOSE, 0, 0);
-    w.ProcessMessages();
+    w.Pump();
 
     ASSERT_TRUE(::IsWindow(w.Handle()));
     EXPECT_FALSE(w.Ended());
@@ -472,12 +470,12 @@ TEST(MainWindow, ReiniciarAndZerarValoresRunTheirHandlers) {
     Window w(script);
     w.Show();
     ::SendMessageW(w.Control(MainWindow::kRestartButton), BM_CLICK, 0, 0);
-    w.ProcessMessages();
+    w.Pump();
     EXPECT_EQ(script.restarts, 1);
     EXPECT_EQ(script.zeros, 0);
     ::SendMessageW(w.Control(MainWindow::kResetButton), BM_CLICK, 0, 0);
     ::SendMessageW(w.Control(MainWindow::kResetButton), BM_CLICK, 0, 0);
-    w.ProcessMessages();
+    w.Pump();
     EXPECT_EQ(script.restarts, 1);
     EXPECT_EQ(script.zeros, 2);
     EXPECT_EQ(script.ticks.load() + script.exits, 0);
@@ -489,7 +487,7 @@ TEST(Timer, TicksOnlyWhileSwitchedOnAlsoWithTheWindowPutAway) {
     Window w(script);
     w.SetTimerInterval(10);
     EXPECT_FALSE(w.TimerEnabled());   // off until start-up switches it on
-    for (int i = 0; i < 10; ++i) w.Sleep(std::chrono::milliseconds(10));
+    for (int i = 0; i < 10; ++i) w.Wait(std::chrono::milliseconds(10));
     EXPECT_EQ(script.ticks.load(), 0);
 
     w.SetTimerEnabled(true);
@@ -505,9 +503,9 @@ TEST(Timer, TicksOnlyWhileSwitchedOnAlsoWithTheWindowPutAway) {
 
     w.SetTimerEnabled(false);
     EXPECT_FALSE(w.TimerEnabled());
-    w.ProcessMessages();
+    w.Pump();
     const int stopped = script.ticks.load();
-    for (int i = 0; i < 20; ++i) w.Sleep(std::chrono::milliseconds(10));
+    for (int i = 0; i < 20; ++i) w.Wait(std::chrono::milliseconds(10));
     EXPECT_EQ(script.ticks.load(), stopped);
     w.SetTimerEnabled(false);
     EXPECT_FALSE(w.TimerEnabled());
@@ -520,28 +518,28 @@ TEST(MessageLoop, DispatchingPutsTheQuitRequestBackForTheLoop) {
     const WPARAM clicked = MAKEWPARAM(MainWindow::kResetButton, BN_CLICKED);
     MSG message;
 
-    // Sleep: what waits is dispatched, the request to end is kept, and there
+    // Wait: what waits is dispatched, the request to end is kept, and there
     // is no waiting out the rest once it came.
     ::PostMessageW(w.Handle(), WM_COMMAND, clicked, reinterpret_cast<LPARAM>(reset));
     ::PostQuitMessage(3);
-    w.Sleep(std::chrono::seconds(30));
+    w.Wait(std::chrono::seconds(30));
     EXPECT_EQ(script.zeros, 1);
     ASSERT_TRUE(::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(message.wParam, 3u);
 
-    // ProcessMessages likewise, and the loop then ends with the code.
+    // Pump likewise, and the loop then ends with the code.
     ::PostMessageW(w.Handle(), WM_COMMAND, clicked, reinterpret_cast<LPARAM>(reset));
     ::PostQuitMessage(4);
-    w.ProcessMessages();
-    w.ProcessMessages();
+    w.Pump();
+    w.Pump();
     EXPECT_EQ(script.zeros, 2);
     EXPECT_EQ(w.Run(), 4);
 
     // A message posted from elsewhere while the engine waits is answered.
     std::thread other([&] { ::PostMessageW(w.Handle(), WM_COMMAND, clicked, reinterpret_cast<LPARAM>(reset)); });
     other.join();
-    w.Sleep(std::chrono::milliseconds(50));
+    w.Wait(std::chrono::milliseconds(50));
     EXPECT_EQ(script.zeros, 3);
 }
 
@@ -585,7 +583,7 @@ TEST_P(MessageBoxes, ShowTitleTextAndIconAndTheWindowKeepsTicking) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     ticksAtOpen = script.ticks.load();
-    w.MessageBox("Aviso do Sistema", text, GetParam().icon);
+    w.ShowMessage("Aviso do Sistema", text, GetParam().icon);
     const auto seen = answerer.Seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "Aviso do Sistema");

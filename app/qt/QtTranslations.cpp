@@ -1,4 +1,4 @@
-#include "app/Traducoes.h"
+#include "app/qt/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/MensagemConfirmarGenericaForm.h"
+#include "app/qt/NoticeWindow.h"
 
-namespace velmora {
+namespace velmora::app {
 namespace {
 
 // Made by the first window test, gone after the last test of the program:
@@ -34,18 +34,20 @@ protected:
         }
     }
     ~MensagemTest() override {
-        SetMessageSleep(nullptr);
-        if (frmMensagemConfirmarGenerica) frmMensagemConfirmarGenerica->close();
+        notices.SetSleep(nullptr);
+        if (notices.Current()) notices.Current()->close();
         DeletePending();
     }
     static void DeletePending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    Notices notices;
 };
 
 // What the window looked like while the thread slept.
 struct Seen {
     std::chrono::milliseconds wait{0};
     int sleeps = 0;
-    QPointer<TfrmMensagemConfirmarGenerica> form;
+    QPointer<NoticeWindow> form;
     bool visible = false;
     QString text;
     QSize size;
@@ -54,10 +56,10 @@ struct Seen {
 
 TEST_F(MensagemTest, NoticeIsPaintedThenClosesItselfAfterFiveSeconds) {
     Seen seen;
-    SetMessageSleep([&](std::chrono::milliseconds wait) {
+    notices.SetSleep([&](std::chrono::milliseconds wait) {
         ++seen.sleeps;
         seen.wait = wait;
-        seen.form = frmMensagemConfirmarGenerica;
+        seen.form = notices.Current();
         ASSERT_NE(seen.form, nullptr);
         seen.visible = seen.form->isVisible();
         seen.text = seen.form->lblMensagem->text();
@@ -67,7 +69,7 @@ TEST_F(MensagemTest, NoticeIsPaintedThenClosesItselfAfterFiveSeconds) {
     const std::string text = "AVISO: Existe uma nova versão do aplicativo velmoraMonitorMDFe. "
                              "A atualização será feita automaticamente. Aguarde...";
 
-    MostraMensagem(text, false, true);
+    notices.Show(text, false, true);
 
     EXPECT_EQ(seen.sleeps, 1);
     EXPECT_EQ(seen.wait, std::chrono::milliseconds(5000));
@@ -76,7 +78,7 @@ TEST_F(MensagemTest, NoticeIsPaintedThenClosesItselfAfterFiveSeconds) {
     EXPECT_EQ(seen.size, QSize(540, 80));
     EXPECT_EQ(seen.position, QPoint(0, 0));
 
-    EXPECT_EQ(frmMensagemConfirmarGenerica, nullptr);
+    EXPECT_EQ(notices.Current(), nullptr);
     ASSERT_FALSE(seen.form.isNull());
     EXPECT_FALSE(seen.form->isVisible());
     DeletePending();
@@ -93,12 +95,12 @@ TEST_F(MensagemTest, NoticeAndConfirmationForms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.confirm ? "confirmation" : "notice");
         int sleeps = 0;
-        SetMessageSleep([&](std::chrono::milliseconds) { ++sleeps; });
+        notices.SetSleep([&](std::chrono::milliseconds) { ++sleeps; });
 
-        MostraMensagem(longText, c.confirm, false);
+        notices.Show(longText, c.confirm, false);
 
-        ASSERT_NE(frmMensagemConfirmarGenerica, nullptr);
-        auto* form = frmMensagemConfirmarGenerica;
+        ASSERT_NE(notices.Current(), nullptr);
+        auto* form = notices.Current();
         EXPECT_EQ(sleeps, 0);             // returns at once without autoClose
         EXPECT_TRUE(form->isVisible());   // nothing closes it but the program
         EXPECT_EQ(form->windowTitle(), "Aviso do Sistema");
@@ -108,21 +110,21 @@ TEST_F(MensagemTest, NoticeAndConfirmationForms) {
         EXPECT_EQ(form->Panel1->isVisible(), c.confirm);
         EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
         form->close();
-        EXPECT_EQ(frmMensagemConfirmarGenerica, nullptr);
+        EXPECT_EQ(notices.Current(), nullptr);
         DeletePending();
     }
 }
 
 TEST_F(MensagemTest, OkIsEnabledExactlyWhileTheBoxIsTicked) {
-    MostraMensagem("Leia com atenção.", true, false);
-    QPointer<TfrmMensagemConfirmarGenerica> form = frmMensagemConfirmarGenerica;
+    notices.Show("Leia com atenção.", true, false);
+    QPointer<NoticeWindow> form = notices.Current();
     ASSERT_FALSE(form.isNull());
     EXPECT_EQ(form->ckbConcordo->text(), "Estou ciente destas informações.");
     EXPECT_FALSE(form->ckbConcordo->isChecked());
     EXPECT_FALSE(form->btnOk->isEnabled());
 
     form->btnOk->click();   // disabled: nothing happens
-    EXPECT_EQ(frmMensagemConfirmarGenerica, form.data());
+    EXPECT_EQ(notices.Current(), form.data());
 
     form->ckbConcordo->click();
     EXPECT_TRUE(form->btnOk->isEnabled());
@@ -131,10 +133,10 @@ TEST_F(MensagemTest, OkIsEnabledExactlyWhileTheBoxIsTicked) {
     form->ckbConcordo->click();
 
     form->btnOk->click();
-    EXPECT_EQ(frmMensagemConfirmarGenerica, nullptr);
+    EXPECT_EQ(notices.Current(), nullptr);
     DeletePending();
     EXPECT_TRUE(form.isNull());
 }
 
 }   // namespace
-}   // namespace velmora
+}   // namespace velmora::app

@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPointer>
@@ -20,10 +19,11 @@
 #include <QThread>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
-#include "app/PrincipalForm.h"
+#include "app/common/Program.h"
+#include "app/qt/MainWindow.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/app/qt/QtTestSupport.h"
 #include "tests/support/CounterCases.h"
 #include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
@@ -34,10 +34,21 @@ namespace {
 using test::ModalAnswerer;
 using test::WaitUntil;
 
-// The window with the notification area present or absent at will: offscreen
-// there is none, but the window must behave in both worlds.
-class Window : public TfrmPrincipal {
+// The window joined to an engine as the program joins them, with the
+// notification area present or absent at will: offscreen there is none, but
+// the window must behave in both worlds.
+class Window : public MainWindow {
 public:
+    Window() { Connect(HandlersFor(engine_)); }
+    Monitor& monitor() { return engine_; }
+    // The program's start-up on this window (Program::Run up to its loop):
+    // false when the program ended during it.
+    bool Start() {
+        Prepare();
+        engine_.RunHandler([this] { engine_.FormCreate(); });
+        return !Ended();
+    }
+
     bool tray = true;
     template <typename T>
     T* Find(const char* name) const {
@@ -49,6 +60,9 @@ public:
 
 protected:
     bool TrayAvailable() const override { return tray; }
+
+private:
+    Monitor engine_{*this};
 };
 
 // What a tool tip shows for its text: Qt renders it as rich text when it
@@ -147,7 +161,6 @@ TEST(MainWindow, HasEveryElementWithItsCaptionInAFixedWindow) {
         EXPECT_GT(button->x(), previousRight) << name;
         previousRight = button->x() + button->width() - 1;
     }
-    EXPECT_FALSE(w.Find<QListWidget>("FileListBox1")->isVisible());
 
     // Everything fits the fixed window, and no caption is cut.
     const QRect client = w.rect();
@@ -271,7 +284,7 @@ TEST(MainWindow, TextsFromFilesAreShownAsPlainTextNeverAsMarkup) {
 
     // The boxes as well.
     ModalAnswerer answerer(QMessageBox::No);
-    w.MessageBox("Aviso do Sistema", texts[0], Icon::Error);
+    w.ShowMessage("Aviso do Sistema", texts[0], Icon::Error);
     w.AskYesNo(texts[1]);
     ASSERT_EQ(answerer.seen.size(), 2u);
     for (const auto& box : answerer.seen) {
@@ -280,7 +293,7 @@ TEST(MainWindow, TextsFromFilesAreShownAsPlainTextNeverAsMarkup) {
     }
 }
 
-TEST(MainWindow, SleepKeepsTheWindowAnsweringUntilTheTimeIsUp) {
+TEST(MainWindow, WaitKeepsTheWindowAnsweringUntilTheTimeIsUp) {
     Window w;
     w.CreateTrayIcon();
     w.show();
@@ -298,7 +311,7 @@ TEST(MainWindow, SleepKeepsTheWindowAnsweringUntilTheTimeIsUp) {
 
     QElapsedTimer clock;
     clock.start();
-    w.Sleep(std::chrono::milliseconds(1000));
+    w.Wait(std::chrono::milliseconds(1000));
     const qint64 waited = clock.elapsed();
 
     EXPECT_TRUE(timerRan);
@@ -426,9 +439,9 @@ TEST(MessageBoxes, ShowTitleTextAndIconAndAnswerTheQuestion) {
     Window w;
     {
         ModalAnswerer answerer;
-        w.MessageBox("Aviso do Sistema", "Não foi possível acessar a pasta Dados no Servidor.", Icon::Error);
-        w.MessageBox("Aviso do Sistema", "aviso", Icon::Warning);
-        w.MessageBox("t", "sem ícone", Icon::None);
+        w.ShowMessage("Aviso do Sistema", "Não foi possível acessar a pasta Dados no Servidor.", Icon::Error);
+        w.ShowMessage("Aviso do Sistema", "aviso", Icon::Warning);
+        w.ShowMessage("t", "sem ícone", Icon::None);
         ASSERT_EQ(answerer.seen.size(), 3u);
         EXPECT_EQ(answerer.seen[0].title, "Aviso do Sistema");
         EXPECT_EQ(answerer.seen[0].text, "Não foi possível acessar a pasta Dados no Servidor.");

@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
-#include "app/SingleInstance.h"
+#include "app/common/SingleInstance.h"
 #include "monitor/Monitor.h"
-#include "tests/app/QtTestSupport.h"
+#include "tests/app/qt/QtTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -44,8 +44,8 @@ TEST(SingleInstance, OnlyOneHolderAtATimeAndTheMarkerIsFreedWithIt) {
     PrivateRuntimeFolder runtime;
     auto first = std::make_unique<SingleInstance>(kTitle);
     ASSERT_TRUE(first->Acquire());
-    EXPECT_TRUE(first->LockFilePath().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
-    EXPECT_TRUE(first->LockFilePath().contains(kTitle));
+    EXPECT_TRUE(first->LockFilePath().starts_with(qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString()));
+    EXPECT_NE(first->LockFilePath().find(kTitle), std::string::npos);
 
     SingleInstance second(kTitle);
     EXPECT_FALSE(second.Acquire());
@@ -64,9 +64,9 @@ TEST(SingleInstance, WithoutARuntimeFolderTheMarkerLivesInAPrivateFolderUnderHom
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     const fs::path folder = home.path() / "casa/.local/state/velmoraMonitorMDFe";
     SingleInstance first(kTitle);
-    EXPECT_EQ(first.LockFilePath().toStdString(), (folder / (std::string(kTitle) + ".lock")).string());
+    EXPECT_EQ(first.LockFilePath(), (folder / (std::string(kTitle) + ".lock")).string());
     ASSERT_TRUE(first.Acquire());
-    EXPECT_TRUE(first.Problem().isEmpty());
+    EXPECT_TRUE(first.Problem().empty());
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
     SingleInstance second(kTitle);
     EXPECT_FALSE(second.Acquire());
@@ -77,10 +77,10 @@ TEST(SingleInstance, AMarkerThatCannotBeHadLetsTheMonitorStartAndSaysWhy) {
     // Something that is no lock file stands in its place (only the user
     // could have put it in the private folder): a monitor that never starts
     // would be worse than the rare second one.
-    fs::create_directory(SingleInstance::LockFilePathFor(kTitle).toStdString());
+    fs::create_directory(SingleInstance::LockFilePathFor(kTitle));
     SingleInstance instance(kTitle);
     EXPECT_TRUE(instance.Acquire());
-    EXPECT_FALSE(instance.Problem().isEmpty());
+    EXPECT_FALSE(instance.Problem().empty());
 }
 
 // The program, started the way a user starts it, from a folder of its own
@@ -94,7 +94,7 @@ protected:
         program_ = runtime_.folder().path() / "programa" / "velmoraMonitorMDFe";
         fs::create_directories(program_.parent_path());
         fs::copy_file(built, program_);
-        lockFile_ = SingleInstance::LockFilePathFor(kTitle);
+        lockFile_ = QString::fromStdString(SingleInstance::LockFilePathFor(kTitle));
     }
 
     std::unique_ptr<QProcess> Start() {

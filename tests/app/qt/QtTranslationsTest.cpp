@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
-#include "app/Traducoes.h"
+#include "app/qt/QtTranslations.h"
 
 namespace velmora::app {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/win32/MainWindow.h"
 #include "app/win32/NoticeWindow.h"
-#include "tests/windows/WindowTestSupport.h"
+#include "tests/app/win32/WindowTestSupport.h"
 
 namespace velmora::app {
 namespace {
@@ -22,10 +22,11 @@ using test::Text;
 class Notice : public ::testing::Test {
 protected:
     void TearDown() override {
-        SetNoticeSleep(nullptr);
-        if (NoticeWindow* left = CurrentNoticeWindow()) left->Close();
+        notices.SetSleep(nullptr);
+        if (NoticeWindow* left = notices.Current()) left->Close();
         DrainQueue();
     }
+    Notices notices;
     static RECT WindowArea(HWND window) {
         RECT area{};
         ::GetWindowRect(window, &area);
@@ -43,8 +44,8 @@ protected:
 TEST_F(Notice, NoticeFormShowsTheTextAloneAndIsEightyHighWhateverTheText) {
     const std::string text =
         "Uma nova versão do sistema foi encontrada e será instalada agora. " + std::string(600, 'x');
-    ShowNotice(text, false, false);
-    NoticeWindow* form = CurrentNoticeWindow();
+    notices.Show(text, false, false);
+    NoticeWindow* form = notices.Current();
     ASSERT_NE(form, nullptr);
     HWND window = form->Handle();
 
@@ -75,15 +76,15 @@ TEST_F(Notice, NoticeFormShowsTheTextAloneAndIsEightyHighWhateverTheText) {
 
     // Nothing in the window closes it; whoever shows it can.
     form->Close();
-    EXPECT_EQ(CurrentNoticeWindow(), nullptr);
+    EXPECT_EQ(notices.Current(), nullptr);
     EXPECT_FALSE(::IsWindowVisible(window));
     DrainQueue();
     EXPECT_FALSE(::IsWindow(window));
 }
 
 TEST_F(Notice, ConfirmationFormLetsOkBePressedOnlyWhileTheBoxIsTicked) {
-    ShowNotice("Confira os dados antes de continuar.", true, false);
-    NoticeWindow* form = CurrentNoticeWindow();
+    notices.Show("Confira os dados antes de continuar.", true, false);
+    NoticeWindow* form = notices.Current();
     ASSERT_NE(form, nullptr);
     HWND window = form->Handle();
     const RECT area = WindowArea(window);
@@ -109,10 +110,10 @@ TEST_F(Notice, ConfirmationFormLetsOkBePressedOnlyWhileTheBoxIsTicked) {
         ::SendMessageW(agree, BM_CLICK, 0, 0);
         EXPECT_EQ(::SendMessageW(agree, BM_GETCHECK, 0, 0) == BST_CHECKED, ticked);
         EXPECT_EQ(::IsWindowEnabled(ok) != FALSE, ticked);
-        EXPECT_EQ(CurrentNoticeWindow(), form);
+        EXPECT_EQ(notices.Current(), form);
     }
     ::SendMessageW(ok, BM_CLICK, 0, 0);
-    EXPECT_EQ(CurrentNoticeWindow(), nullptr);
+    EXPECT_EQ(notices.Current(), nullptr);
     EXPECT_FALSE(::IsWindowVisible(window));
     DrainQueue();
     EXPECT_FALSE(::IsWindow(window));
@@ -125,18 +126,19 @@ TEST_F(Notice, SelfClosingNoticeIsPaintedBeforeItsFiveSecondWaitAndClosedAfter) 
         std::string text;
     };
     std::vector<Seen> seen;
-    SetNoticeSleep([&](std::chrono::milliseconds wait) {
-        NoticeWindow* form = CurrentNoticeWindow();
+    // As the update check shows it, through the window the engine talks to.
+    test::DrainQueue();
+    WindowHandlers none;
+    MainWindow main(none);
+    Notices& shown = main.notices();
+    shown.SetSleep([&](std::chrono::milliseconds wait) {
+        NoticeWindow* form = shown.Current();
         ASSERT_NE(form, nullptr);
         HWND label = form->Control(NoticeWindow::kMessage);
         seen.push_back({wait, ::IsWindowVisible(form->Handle()) != FALSE,
                         !::GetUpdateRect(form->Handle(), nullptr, FALSE) && !::GetUpdateRect(label, nullptr, FALSE),
                         Text(label)});
     });
-    // As the update check shows it, through the window the engine talks to.
-    test::DrainQueue();
-    WindowHandlers none;
-    MainWindow main(none);
     main.MostraMensagem("Atualizando o sistema", false, true);
 
     ASSERT_EQ(seen.size(), 1u);
@@ -144,17 +146,17 @@ TEST_F(Notice, SelfClosingNoticeIsPaintedBeforeItsFiveSecondWaitAndClosedAfter) 
     EXPECT_TRUE(seen[0].visible);
     EXPECT_TRUE(seen[0].painted);
     EXPECT_EQ(seen[0].text, "Atualizando o sistema");
-    EXPECT_EQ(CurrentNoticeWindow(), nullptr);
+    EXPECT_EQ(shown.Current(), nullptr);
 }
 
 TEST_F(Notice, ANewNoticeTakesThePlaceOfTheOneOnScreen) {
-    ShowNotice("primeira", false, false);
-    HWND first = CurrentNoticeWindow()->Handle();
-    ShowNotice("segunda", true, false);
-    ASSERT_NE(CurrentNoticeWindow(), nullptr);
-    HWND second = CurrentNoticeWindow()->Handle();
+    notices.Show("primeira", false, false);
+    HWND first = notices.Current()->Handle();
+    notices.Show("segunda", true, false);
+    ASSERT_NE(notices.Current(), nullptr);
+    HWND second = notices.Current()->Handle();
     EXPECT_NE(first, second);
-    EXPECT_EQ(Text(CurrentNoticeWindow()->Control(NoticeWindow::kMessage)), "segunda");
+    EXPECT_EQ(Text(notices.Current()->Control(NoticeWindow::kMessage)), "segunda");
     DrainQueue();
     EXPECT_FALSE(::IsWindow(first));
     EXPECT_TRUE(::IsWindowVisible(second));

@@ -1,4 +1,4 @@
-#include "app/PrincipalForm.h"
+#include "app/qt/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,19 +19,16 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "app/CounterRows.h"
-#include "app/Icons.h"
-#include "app/MensagemConfirmarGenericaForm.h"
+#include "app/common/CounterRows.h"
+#include "app/common/Texts.h"
+#include "app/common/TrayTip.h"
+#include "app/qt/Icons.h"
+#include "monitor/Monitor.h"
 #include "platform/Locale.h"
 
 namespace velmora::app {
 
 namespace {
-
-constexpr int kClientWidth = 540;
-constexpr int kClientHeight = 357;
-constexpr int kTimerInterval = 5000;
-constexpr int kCounterFontPixels = 15;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -88,11 +84,11 @@ protected:
 
 }   // namespace
 
-TfrmPrincipal::TfrmPrincipal(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setObjectName("frmPrincipal");
+    setObjectName(kMainWindowName);
     setWindowTitle(kTitle);
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(IconOf(Image::Application));
     BuildControls();
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -101,18 +97,16 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, [this] { monitor_->RunHandler([this] { monitor_->Timer1Timer(); }); });
-
-    monitor_ = std::make_unique<Monitor>(*this);
+    connect(Timer1, &QTimer::timeout, this, [this] { Invoke(handlers_.tick); });
 }
 
-TfrmPrincipal::~TfrmPrincipal() {
-    // The engine goes first: closing its session may still talk to the window.
-    monitor_.reset();
-    delete TrayIconData.data();
+MainWindow::~MainWindow() { delete TrayIconData.data(); }
+
+void MainWindow::Invoke(const std::function<void()>& handler) {
+    if (handler) handler();
 }
 
-void TfrmPrincipal::BuildControls() {
+void MainWindow::BuildControls() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     PageControl1 = new QTabWidget(this);
@@ -131,7 +125,7 @@ void TfrmPrincipal::BuildControls() {
         rowFont.setPixelSize(kCounterFontPixels);
         rowFont.setStretch(width);
         QWidget* page = BuildPage(rowFont);
-        PageControl1->addTab(page, "Controle");
+        PageControl1->addTab(page, kPageCaption);
         const bool narrowest = width == QFont::ExtraCondensed;
         if (narrowest || PageControl1->sizeHint().width() <= kClientWidth) break;
         PageControl1->removeTab(0);
@@ -139,14 +133,14 @@ void TfrmPrincipal::BuildControls() {
     }
 }
 
-QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
+QWidget* MainWindow::BuildPage(const QFont& rowFont) {
     auto* page = new QWidget;
     page->setObjectName("TabSheet1");
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(6);
 
-    lblVersao = PlainLabel("VERSÃO:", page);
+    lblVersao = PlainLabel(kVersionCaption, page);
     lblVersao->setObjectName("lblVersao");
     lblVersao->setAlignment(Qt::AlignCenter);
     column->addWidget(lblVersao);
@@ -154,8 +148,8 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
 
     auto* groups = new QHBoxLayout;
     groups->setSpacing(6);
-    QWidget* success = BuildCounterGroup(rowFont, "GroupBox1", "Arquivos Processados com Sucesso", 0, kSuccessRows);
-    QWidget* problems = BuildCounterGroup(rowFont, "GroupBox2", "Arquivos com Problemas", kSuccessRows,
+    QWidget* success = BuildCounterGroup(rowFont, "GroupBox1", kSuccessGroupCaption, 0, kSuccessRows);
+    QWidget* problems = BuildCounterGroup(rowFont, "GroupBox2", kProblemGroupCaption, kSuccessRows,
                                           std::size(kCounterRows) - kSuccessRows);
     // Each group as wide as its longest caption asks; what is left over is
     // shared out.
@@ -165,7 +159,7 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
     column->addWidget(HorizontalRule(page));
 
     auto* fileLine = new QHBoxLayout;
-    Label10 = PlainLabel("Lendo Arquivo:", page);
+    Label10 = PlainLabel(kReadingFileCaption, page);
     Label10->setObjectName("Label10");
     lblNomeArquivo = PlainLabel(QString(), page);
     lblNomeArquivo->setObjectName("lblNomeArquivo");
@@ -194,28 +188,20 @@ QWidget* TfrmPrincipal::BuildPage(const QFont& rowFont) {
         buttons->addWidget(button);
         return button;
     };
-    BitBtn3 = makeButton("BitBtn3", "Reiniciar", RestartIcon());
-    BitBtn2 = makeButton("BitBtn2", "Zerar Valores", ResetIcon());
-    BitBtn1 = makeButton("BitBtn1", "Minimizar", MinimizeIcon());
+    BitBtn3 = makeButton("BitBtn3", kRestartCaption, IconOf(Image::Restart));
+    BitBtn2 = makeButton("BitBtn2", kResetCaption, IconOf(Image::Reset));
+    BitBtn1 = makeButton("BitBtn1", kMinimizeCaption, IconOf(Image::Minimize));
     column->addLayout(buttons);
     column->addStretch(1);
 
-    connect(BitBtn3, &QPushButton::clicked, this,
-            [this] { monitor_->RunHandler([this] { monitor_->BitBtn3Click(); }); });
-    connect(BitBtn2, &QPushButton::clicked, this,
-            [this] { monitor_->RunHandler([this] { monitor_->BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { Invoke(handlers_.restart); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { Invoke(handlers_.zero); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-
-    // Never shown: the engine lists folders with its own file list; the
-    // control stays so the window has every element it is known by.
-    FileListBox1 = new QListWidget(page);
-    FileListBox1->setObjectName("FileListBox1");
-    FileListBox1->hide();
     return page;
 }
 
-QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption,
-                                          size_t first, size_t count) {
+QWidget* MainWindow::BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption, size_t first,
+                                       size_t count) {
     auto* group = new QGroupBox(caption);
     group->setObjectName(name);
     QFont bold = group->font();
@@ -231,7 +217,7 @@ QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& n
         const CounterRow& r = kCounterRows[i];
         auto* captionLabel = PlainLabel(r.caption, group);
         captionLabel->setFont(rowFont);
-        auto* value = PlainLabel("000.000", group);
+        auto* value = PlainLabel(kCounterPlaceholder, group);
         value->setFont(rowFont);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setObjectName(r.name);
@@ -244,28 +230,28 @@ QWidget* TfrmPrincipal::BuildCounterGroup(const QFont& rowFont, const QString& n
     return group;
 }
 
-bool TfrmPrincipal::Start() {
+void MainWindow::Prepare() {
     QCoreApplication::setApplicationName(kTitle);
     CreateTrayIcon();
-    monitor_->RunHandler([this] { monitor_->FormCreate(); });
-    return !ended_;
 }
 
-void TfrmPrincipal::CreateTrayIcon() {
+int MainWindow::Run() { return QApplication::exec(); }
+
+void MainWindow::CreateTrayIcon() {
     if (TrayIconData) return;
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    QAction* open = PopupMenu1->addAction("&Abrir Monitor MDF-e");
+    QAction* open = PopupMenu1->addAction(kOpenCaption);
     open->setObjectName("pmnuiOpen");
     PopupMenu1->addSeparator();
-    QAction* quit = PopupMenu1->addAction("&Sair");
+    QAction* quit = PopupMenu1->addAction(kExitCaption);
     quit->setObjectName("Sair1");
     connect(open, &QAction::triggered, this, [this] { pmnuiOpenClick(); });
-    connect(quit, &QAction::triggered, this, [this] { monitor_->RunHandler([this] { monitor_->Sair1Click(); }); });
+    connect(quit, &QAction::triggered, this, [this] { Invoke(handlers_.exit); });
 
     TrayIconData = new QSystemTrayIcon(windowIcon(), this);
     TrayIconData->setObjectName("TrayIconData");
-    TrayIconData->setToolTip(PlainTip(TrayTip()));
+    TrayIconData->setToolTip(PlainTip(Q(TrayTip(lblSituacao->text().toStdString()))));
     // The menu opens on the right button by itself; a single click does
     // nothing, a double click brings the window back.
     TrayIconData->setContextMenu(PopupMenu1);
@@ -275,27 +261,27 @@ void TfrmPrincipal::CreateTrayIcon() {
     TrayIconData->show();
 }
 
-void TfrmPrincipal::pmnuiOpenClick() {
+void MainWindow::pmnuiOpenClick() {
     if (isMinimized()) showNormal();
     else show();
     raise();
     activateWindow();
 }
 
-void TfrmPrincipal::BitBtn1Click() { close(); }
+void MainWindow::BitBtn1Click() { close(); }
 
-void TfrmPrincipal::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (ended_) return;   // on its way out; must not come back as a minimised window
     if (TrayAvailable()) hide();
     else showMinimized();
 }
 
-bool TfrmPrincipal::TrayAvailable() const { return TrayIconData && QSystemTrayIcon::isSystemTrayAvailable(); }
+bool MainWindow::TrayAvailable() const { return TrayIconData && QSystemTrayIcon::isSystemTrayAvailable(); }
 
 // ---- UserInterface ----
 
-void TfrmPrincipal::MessageBox(const std::string& title, const std::string& text, Icon icon) {
+void MainWindow::ShowMessage(const std::string& title, const std::string& text, Icon icon) {
     // Over the window while it is on screen; centred on the screen while it
     // sits in the notification area.
     QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
@@ -304,7 +290,7 @@ void TfrmPrincipal::MessageBox(const std::string& title, const std::string& text
     box.exec();
 }
 
-bool TfrmPrincipal::AskYesNo(const std::string& text) {
+bool MainWindow::AskYesNo(const std::string& text) {
     QMessageBox box(QMessageBox::Question, kTitle, Q(text), QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     // "Yes" opens a file that came from the share: only a deliberate choice
@@ -315,9 +301,9 @@ bool TfrmPrincipal::AskYesNo(const std::string& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-void TfrmPrincipal::ProcessMessages() { QCoreApplication::processEvents(); }
+void MainWindow::Pump() { QCoreApplication::processEvents(); }
 
-void TfrmPrincipal::Sleep(std::chrono::milliseconds duration) {
+void MainWindow::Wait(std::chrono::milliseconds duration) {
     // The wait before a result is read again lasts seconds: the window keeps
     // painting and answering its buttons and tray menu meanwhile. The engine
     // starts no second cycle from what is dispatched here and looks for the
@@ -328,48 +314,43 @@ void TfrmPrincipal::Sleep(std::chrono::milliseconds duration) {
     wait.exec();
 }
 
-void TfrmPrincipal::SetTimerEnabled(bool on) {
+void MainWindow::SetTimerEnabled(bool on) {
     // Switching on a running timer must not start its interval again.
     if (on && !Timer1->isActive()) Timer1->start();
     else if (!on) Timer1->stop();
 }
 
-bool TfrmPrincipal::TimerEnabled() const { return Timer1->isActive(); }
+bool MainWindow::TimerEnabled() const { return Timer1->isActive(); }
 
-void TfrmPrincipal::ShowFileName(const std::string& name) {
+void MainWindow::ShowFileName(const std::string& name) {
     lblNomeArquivo->setText(Q(name));
     // Drawn now: the thread stays busy with the file until it is done.
     lblNomeArquivo->repaint();
 }
 
-void TfrmPrincipal::ShowCounters(const Contadores& c) {
+void MainWindow::ShowCounters(const Contadores& c) {
     for (size_t i = 0; i < std::size(kCounterRows); ++i)
         counterLabels_[i]->setText(Q(platform::FormatThousands(c.*kCounterRows[i].value)));
 }
 
-void TfrmPrincipal::ShowVersion(const std::string& text) {
+void MainWindow::ShowVersion(const std::string& text) {
     lblVersao->setText(Q(text));
     lblVersao->repaint();
 }
 
-void TfrmPrincipal::ShowStatus(const std::string& line) {
+void MainWindow::ShowStatus(const std::string& line) {
     lblSituacao->setText(Q(line));
     lblSituacao->setToolTip(line.empty() ? QString() : PlainTip(Q(line)));
     // Drawn now: a stop line must show even if the thread is busy next.
     lblSituacao->repaint();
-    if (TrayIconData) TrayIconData->setToolTip(PlainTip(TrayTip()));
+    if (TrayIconData) TrayIconData->setToolTip(PlainTip(Q(TrayTip(line))));
 }
 
-QString TfrmPrincipal::TrayTip() const {
-    const QString status = lblSituacao->text();
-    return status.isEmpty() ? QString(kTitle) : QString(kTitle) + "\n" + status;
+void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
+    notices_.Show(text, confirm, autoClose);
 }
 
-void TfrmPrincipal::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
-    velmora::MostraMensagem(text, confirm, autoClose);
-}
-
-void TfrmPrincipal::CloseAndQuit() {
+void MainWindow::CloseAndQuit() {
     if (ended_) return;
     ended_ = true;
     Timer1->stop();

@@ -1,17 +1,15 @@
 #pragma once
-// The main window frmPrincipal: the counters, the file-name line, the status
-// line, the three buttons, the tray icon with its menu and the 5000 ms timer. It owns the
-// engine (Monitor) for the whole run and is the engine's UserInterface; every
-// button, menu item and tick runs its engine handler through RunHandler.
+// The main window frmPrincipal on Qt: the counters, the file-name line, the
+// state line, the three buttons, the tray icon with its menu and the timer.
+// It is the engine's UserInterface; what its buttons, menu and timer do is
+// handed in by the Program that owns the engine (Connect).
 #include <array>
-#include <memory>
 #include <QPointer>
 #include <QWidget>
-#include "monitor/Monitor.h"
-#include "monitor/UserInterface.h"
+#include "app/common/ProgramWindow.h"
+#include "app/qt/NoticeWindow.h"
 
 class QLabel;
-class QListWidget;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
@@ -20,24 +18,27 @@ class QTimer;
 
 namespace velmora::app {
 
-class TfrmPrincipal : public QWidget, public UserInterface {
+class MainWindow : public QWidget, public ProgramWindow {
     Q_OBJECT
 
 public:
-    explicit TfrmPrincipal(QWidget* parent = nullptr);
-    ~TfrmPrincipal() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The start-up of the window: application title, tray icon, then the
-    // engine's steps (counters, version line, configuration, session, first
-    // cycle, update check, timer). False when the program ended during it;
-    // the window must then not be shown.
-    bool Start();
     // The tray icon with its menu, shown at once.
     void CreateTrayIcon();
-    // The program's end was carried out (CloseAndQuit ran).
-    bool Ended() const { return ended_; }
+    // The notice windows this window shows (MostraMensagem).
+    Notices& notices() { return notices_; }
 
-    Monitor& monitor() { return *monitor_; }
+    // ---- ProgramWindow ----
+    void Connect(WindowHandlers handlers) override { handlers_ = std::move(handlers); }
+    // The application's name, then the tray icon.
+    void Prepare() override;
+    void Show() override { show(); }
+    // The application's loop; the window has deleted itself when it returns
+    // after the end of the program.
+    int Run() override;
+    bool Ended() const override { return ended_; }
 
     // "&Abrir Monitor MDF-e" and the tray icon's double click.
     void pmnuiOpenClick();
@@ -45,10 +46,10 @@ public:
     void BitBtn1Click();
 
     // ---- UserInterface ----
-    void MessageBox(const std::string& title, const std::string& text, Icon icon) override;
+    void ShowMessage(const std::string& title, const std::string& text, Icon icon) override;
     bool AskYesNo(const std::string& text) override;
-    void ProcessMessages() override;
-    void Sleep(std::chrono::milliseconds duration) override;
+    void Pump() override;
+    void Wait(std::chrono::milliseconds duration) override;
     void SetTimerEnabled(bool on) override;
     bool TimerEnabled() const override;
     void ShowFileName(const std::string& name) override;
@@ -67,8 +68,8 @@ protected:
 
 private:
     void BuildControls();
-    // The tray icon's tip: the title, and the status line below it.
-    QString TrayTip() const;
+    // Runs one of the engine's handlers, when there is one.
+    static void Invoke(const std::function<void()>& handler);
     QWidget* BuildPage(const QFont& rowFont);
     // The group of the counters [first, first + count) of the window's table.
     QWidget* BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption, size_t first,
@@ -85,15 +86,13 @@ private:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
-    QListWidget* FileListBox1 = nullptr;
     QTimer* Timer1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPointer<QSystemTrayIcon> TrayIconData;
 
+    WindowHandlers handlers_;
+    Notices notices_;
     bool ended_ = false;
-    // Last, so that it is built when the controls it draws on exist and
-    // destroyed while they still do.
-    std::unique_ptr<Monitor> monitor_;
 };
 
 }   // namespace velmora::app
