@@ -47,15 +47,10 @@ void Connection::Connect() {
 void Connection::Disconnect() {
     if (!Connected()) return;
     try {
+        // Every open transaction ends with its default action, commit; each
+        // leaves the list as it ends.
+        while (!impl_->transactions.empty()) impl_->transactions.back()->CommitBeforeDetach();
         client::Status status;
-        // Every open transaction ends with its default action, commit.
-        while (!impl_->transactions.empty()) {
-            Transaction* transaction = impl_->transactions.back();
-            transaction->impl_->handle->commit(status.get());
-            transaction->impl_->handle.release();   // commit released it
-            transaction->impl_->startedOn = nullptr;
-            impl_->transactions.pop_back();
-        }
         impl_->attachment->detach(status.get());
         impl_->attachment.release();   // detach released it
         return;
@@ -67,22 +62,6 @@ void Connection::Disconnect() {
     }
     for (Transaction* transaction : std::exchange(impl_->transactions, {})) transaction->Forget();
     impl_->attachment.reset();
-}
-
-void CreateDatabase(const std::string& name, const ConnectionOptions& options) {
-    const client::Target target = client::ResolveDatabaseName(name);
-    Guarded([&](ThrowStatusWrapper* status) {
-        Ref<Firebird::IProvider> provider(client::Master()->getDispatcher());
-        auto dpb = client::ConnectionBlock(status, options);
-        dpb->insertInt(status, isc_dpb_sql_dialect, static_cast<int>(options.sqlDialect));
-        dpb->insertString(status, isc_dpb_set_db_charset, "WIN1252");
-        // Only tests and the demo create databases: no sync on every commit.
-        dpb->insertInt(status, isc_dpb_force_write, 0);
-        Ref<Firebird::IAttachment> attachment(provider->createDatabase(
-            status, target.path.c_str(), dpb->getBufferLength(status), dpb->getBuffer(status)));
-        attachment->detach(status);
-        attachment.release();
-    });
 }
 
 }   // namespace velmora::db

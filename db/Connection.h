@@ -60,12 +60,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Creates an empty database (the options' dialect, default character set
-// WIN1252, the ANSI code page the ERP's text columns hold; forced writes
-// off, as it serves tests and the demo) and leaves it closed. The name
-// follows the Connection's rules: a path is created in-process by the
-// embedded engine (no server has a file that does not exist yet),
-// "host:path" asks that server to create the file.
-void CreateDatabase(const std::string& name, const ConnectionOptions& options);
-
 }   // namespace velmora::db

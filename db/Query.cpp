@@ -221,10 +221,4 @@ Field Query::FieldByName(const std::string& column) const {
     return Field(rows_[current_][found - columns_.begin()]);
 }
 
-Field Query::FieldByIndex(size_t index) const {
-    if (index >= columns_.size()) throw Error(name_ + ": there is no field number " + std::to_string(index));
-    if (Eof()) return Field();
-    return Field(rows_[current_][index]);
-}
-
 }   // namespace velmora::db

@@ -57,13 +57,10 @@ public:
     void Next() {
         if (current_ < rows_.size()) ++current_;
     }
-    size_t RecordCount() const { return rows_.size(); }
     Field FieldByName(const std::string& column) const;
-    // The columns in select order, for callers that read a row whole.
-    size_t FieldCount() const { return columns_.size(); }
-    Field FieldByIndex(size_t index) const;
 
 private:
+    friend class QueryRows;   // db/Tooling.h
     Transaction& ActiveTransaction();
     Connection& connection_;
     std::string name_;

@@ -53,6 +53,13 @@ void Transaction::Commit() {
     Forget();
 }
 
+void Transaction::CommitBeforeDetach() {
+    client::Status status;
+    impl_->handle->commit(status.get());
+    impl_->handle.release();   // commit released it
+    Forget();
+}
+
 void Transaction::Forget() {
     impl_->handle.reset();
     if (Connection* owner = impl_->startedOn) {

@@ -47,6 +47,10 @@ private:
     friend class Query;
     struct Impl;
     void Forget();   // the attachment went away under it, or a statement ended it
+    // Its connection is about to detach: commits, and lets a failure of the
+    // client through as it came, for the connection to tell a lost server
+    // from a refused commit.
+    void CommitBeforeDetach();
     std::string name_;
     Connection* connection_;
     TransactionOptions options_;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "maintenance/PrimeiraExecucao.h"
+#include "maintenance/WindowsProgram.h"
 #include "maintenance/VersaoBanco.h"
 #include "platform/Download.h"
 #include "platform/FileSystem.h"
@@ -28,7 +29,7 @@ constexpr const char* kAtualizadorBaixando = "oldvelmoraAtualizador.exe";
 constexpr const char* kMarcadorDebug = "DebugarDelphi.tmp";
 constexpr const char* kFinalizado = ".\rO Sistema será finalizado.";
 
-DownloadLimits downloadLimits;
+platform::DownloadOptions downloadLimits;
 
 // The updater takes its folders as single words: blanks travel as "§".
 std::string Codifica(const std::string& pasta) {
@@ -91,66 +92,12 @@ private:
     std::uint64_t limit_;
 };
 
-std::uint32_t Le16(std::string_view bytes, size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
-std::uint32_t Le32(std::string_view bytes, size_t at) { return Le16(bytes, at) | Le16(bytes, at + 2) << 16; }
-
-// Why a body of `tamanho` bytes beginning with `inicio` is not a whole
-// Windows program; empty when it is one. A program cut short still has its
-// headers, but its sections (and its signature, when signed) then reach past
-// its end: that tells a truncated body even when no Content-Length came.
-std::string NaoEhProgramaWindows(std::string_view inicio, std::uint64_t tamanho) {
-    if (inicio.size() < 0x40 || inicio.substr(0, 2) != "MZ") return "não é um programa Windows (sem o cabeçalho MZ)";
-    const std::uint64_t pe = Le32(inicio, 0x3C);
-    constexpr const char* kLonge = "não é um programa Windows (cabeçalho PE além dos primeiros 64 KiB)";
-    if (pe + 4 > tamanho) return "não é um programa Windows (e_lfanew aponta para fora do arquivo)";
-    if (pe + 4 > inicio.size()) return kLonge;
-    if (inicio.substr(pe, 4) != std::string_view("PE\0\0", 4))
-        return "não é um programa Windows (sem a assinatura PE em e_lfanew)";
-
-    const std::uint64_t opcional = pe + 24;   // after the signature and the file header
-    const auto incompleto = [&](std::uint64_t fim) {
-        return "programa Windows incompleto (" + std::to_string(tamanho) + " bytes, o conteúdo declarado vai até " +
-               std::to_string(fim) + ")";
-    };
-    if (opcional > tamanho) return incompleto(opcional);
-    if (opcional > inicio.size()) return kLonge;
-    const std::uint32_t secoes = Le16(inicio, pe + 6);
-    const std::uint32_t tamanhoOpcional = Le16(inicio, pe + 20);
-    const std::uint64_t tabela = opcional + tamanhoOpcional;
-    const std::uint64_t fimTabela = tabela + 40ull * secoes;
-    if (fimTabela > tamanho) return incompleto(fimTabela);
-    if (fimTabela > inicio.size()) return kLonge;
-
-    std::uint64_t fim = fimTabela;
-    for (std::uint32_t i = 0; i < secoes; ++i) {
-        const std::uint64_t secao = tabela + 40ull * i;
-        const std::uint64_t bytes = Le32(inicio, secao + 16), posicao = Le32(inicio, secao + 20);
-        if (bytes > 0) fim = std::max(fim, posicao + bytes);
-    }
-    // The signature (the security directory, a file position) comes last in
-    // a signed program.
-    if (tamanhoOpcional >= 2) {
-        const std::uint32_t magic = Le16(inicio, opcional);
-        const std::uint64_t contagem = magic == 0x20b ? 108 : 92, diretorios = magic == 0x20b ? 112 : 96;
-        if ((magic == 0x10b || magic == 0x20b) && contagem + 4 <= tamanhoOpcional &&
-            Le32(inicio, opcional + contagem) > 4 && diretorios + 40 <= tamanhoOpcional) {
-            const std::uint64_t posicao = Le32(inicio, opcional + diretorios + 32);
-            const std::uint64_t bytes = Le32(inicio, opcional + diretorios + 36);
-            if (posicao > 0 && bytes > 0) fim = std::max(fim, posicao + bytes);
-        }
-    }
-    if (fim > tamanho) return incompleto(fim);
-    return "";
-}
-
 void Recusa(const std::string& motivo) { platform::journal::Write("atualização: download recusado: " + motivo); }
 void Falha(const std::string& motivo) { platform::journal::Write("atualização: download falhou: " + motivo); }
 
 }   // namespace
 
-void SetDownloadLimits(const DownloadLimits& limits) { downloadLimits = limits; }
+void SetDownloadLimits(const platform::DownloadOptions& limits) { downloadLimits = limits; }
 
 UpdateState PreparaAtualizacao(const std::string& /*databaseName*/, const std::string& serverIniPath) {
     const std::string executavel = platform::ExecutablePath();
@@ -277,16 +224,10 @@ bool BaixaArquivo(const std::string& url, const std::string& destino, const Mess
     // Before anything is sent: a name that is taken is an error of its own.
     platform::NewFile file(destino);
 
-    const DownloadLimits limits = downloadLimits;
-    platform::DownloadOptions options;
+    platform::DownloadOptions options = downloadLimits;
     options.headers = {"Content-Type: application/json", "Content-Encoding: utf-8", "Accept: text/javascript"};
-    options.connectSeconds = limits.connectSeconds;
-    options.stalledSeconds = limits.stalledSeconds;
-    options.totalSeconds = limits.totalSeconds;
-    options.maxBytes = limits.maxBytes;
-    options.caFile = limits.caFile;
 
-    Destino download(file, limits.maxBytes);
+    Destino download(file, options.maxBytes);
     const platform::DownloadResult result = platform::Download(url, options, download, pump);
     const auto incompleta = [&] {
         return "resposta incompleta (" + std::to_string(download.received) + " de " +
@@ -299,13 +240,13 @@ bool BaixaArquivo(const std::string& url, const std::string& destino, const Mess
     else if (result.outcome == Outcome::CertificateNotVerified)
         Recusa("certificado do servidor não verificado (" + result.detail + ")");
     else if (result.outcome == Outcome::TimedOut) Recusa("tempo esgotado (" + result.detail + ")");
-    else if (result.outcome == Outcome::TooBig) Recusa(TamanhoMaximo(limits.maxBytes));
+    else if (result.outcome == Outcome::TooBig) Recusa(TamanhoMaximo(options.maxBytes));
     else if (result.outcome == Outcome::Truncated && result.contentLength) Recusa(incompleta());
     else if (result.outcome != Outcome::Done) Falha(result.detail);
     else if (result.status != 200) Recusa("status HTTP " + std::to_string(result.status));
     else if (result.contentLength && *result.contentLength != download.received) Recusa(incompleta());
     else if (download.received == 0) Recusa("resposta vazia");
-    else if (std::string why = NaoEhProgramaWindows(download.head, download.received); !why.empty()) Recusa(why);
+    else if (std::string why = WhyNotAWindowsProgram(download.head, download.received); !why.empty()) Recusa(why);
     else {
         try {
             file.Sync();

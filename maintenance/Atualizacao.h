@@ -7,6 +7,7 @@
 #include "maintenance/ServicosAtualizacao.h"
 #include "maintenance/EstadoAtualizacao.h"
 #include "maintenance/VersaoBanco.h"
+#include "platform/Download.h"
 
 namespace velmora {
 
@@ -45,20 +46,13 @@ bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump = 
 // against the system's certificate authorities.
 bool BaixaArquivo(const std::string& url, const std::string& destino, const MessagePump& pump = {});
 
-// How long a download may take and how big it may be. Start-up waits on the
-// download, so a server that accepts the connection and then says nothing,
-// trickles, or never ends must not hold the program for ever or fill the
-// shared folder.
-struct DownloadLimits {
-    long connectSeconds = 15;
-    long stalledSeconds = 30;               // less than 1 byte/s for this long
-    long totalSeconds = 120;                // the whole transfer, however it moves
-    std::uint64_t maxBytes = 64ull << 20;   // the updater is a few MB
-    // Tests only: certificate authorities to trust instead of the system's.
-    std::string caFile;
-};
+// How long a download may take and how big it may be (the platform's
+// defaults: start-up waits on the download, so a server that accepts the
+// connection and then says nothing, trickles, or never ends must not hold
+// the program for ever or fill the shared folder; the updater is a few MB).
+// Its headers are the update request's own, whatever is set here.
 // Tests shorten the limits; the program keeps the defaults.
-void SetDownloadLimits(const DownloadLimits& limits);
+void SetDownloadLimits(const platform::DownloadOptions& limits);
 
 // The maker's web server, without a trailing "/": https, so that what every
 // workstation will run comes only from a server that proves who it is.

@@ -21,12 +21,12 @@ void Monitor::ProcessaEmpresas() {
     Pump();
     std::string cnpj;
     try {
-        const std::string root = LeCaminhoRaizMDFe(*connection_);
+        const std::string root = LeCaminhoRaizMDFe(Connection());
         if (root != loggedRoot_) {
             loggedRoot_ = root;
             platform::journal::Write("pasta raiz de troca: " + root);
         }
-        db::Query qryEmpresa(*connection_, "qryEmpresa");
+        db::Query qryEmpresa(Connection(), "qryEmpresa");
         std::string sql = " select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = ";
         sql += "'S'";
         sql += " and pe.no_cnpj_cpf is not null";

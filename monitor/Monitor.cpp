@@ -32,14 +32,7 @@ void CloseSessionAtEnd(Monitor& monitor) {
 
 Monitor::Monitor(UserInterface& userInterface) : ui_(userInterface) {}
 
-Monitor::~Monitor() {
-    try {
-        DesconectaBanco();
-    } catch (...) {
-        // The process is going away; a session that cannot be closed cleanly
-        // has nothing left to lose (every change was committed when made).
-    }
-}
+Monitor::~Monitor() = default;   // the session closes itself
 
 // ---------------------------------------------------------------- handlers
 
@@ -89,9 +82,9 @@ void Monitor::FormCreate() {
     } catch (const ConfiguracaoAusente& e) {
         EndProgram(kAvisoDoSistema, e.Message(), Icon::Error);
     }
-    locainiServidor_ = configuration.locainiServidor;
+    serverIniLocation_ = configuration.locainiServidor;
     ConectaBanco(configuration.LocalBanco());
-    platform::journal::Write("início do monitor (" + versionText_ + "); banco " + connection_->DatabaseName());
+    platform::journal::Write("início do monitor (" + versionText_ + "); banco " + session_.DatabaseName());
     // From here on the monitor keeps ticking whatever happens: a first cycle
     // or an update check that fails is shown in the error box, and the next
     // tick tries again. A monitor that never ticks would never notice that
@@ -111,7 +104,7 @@ void Monitor::Timer1Timer() {
     // A tick that comes due while a cycle runs (dispatched by one of the
     // cycle's own pumps), or while one of the engine's message boxes is
     // open, is dropped: the next one comes five seconds later.
-    if (CycleRunning() || openBoxes_ > 0 || !connection_) return;
+    if (CycleRunning() || openBoxes_ > 0 || !session_.IsOpen()) return;
     // A stop is retried at every tick; the journal tells of the first retry
     // and counts the others when the passes go through again, so that a file
     // stuck over a weekend does not push the rest of the history out.
@@ -124,12 +117,12 @@ void Monitor::Timer1Timer() {
         // The database is out of reach for good (the network request to the
         // host failed, reading from the connection failed, the statement is
         // no longer prepared): the program ends with the server's own text.
-        connection_->Disconnect();
+        session_.Connection().Disconnect();
         EndProgram(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
     } catch (const std::exception&) {
         // The session is closed; the next tick's first statement opens it
         // again, and the timer stays on so that the next tick comes.
-        connection_->Disconnect();
+        session_.Connection().Disconnect();
     }
     if (!(ProcessoEmExecucao("velmoraEmpresa.exe") || ProcessoEmExecucao("velmoraEmpresa4.exe"))) {
         platform::journal::Write("fim: nenhum programa do ERP em execução");
@@ -171,6 +164,18 @@ void Monitor::Sair1Click() {
     CloseSessionAtEnd(*this);
     ui_.Pump();
     EndProgram();
+}
+
+void Monitor::ConectaBanco(const std::string& location) {
+    try {
+        session_.Open(location);
+        updateState_ = PreparaAtualizacao(session_.DatabaseName(), serverIniLocation_);
+    } catch (const Error& e) {
+        EndProgram(kAvisoDoSistema,
+                   std::string("O Sistema não conseguiu conectar com a base de dados.\r") + e.TypeName() + ": " +
+                       e.Message(),
+                   Icon::Error);
+    }
 }
 
 // ---------------------------------------------------------------- counters

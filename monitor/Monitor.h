@@ -1,7 +1,8 @@
 #pragma once
 // The monitor's engine: the handlers the main window runs (start-up, tick,
-// buttons, menu), the monitoring cycle over every emitting company, and the
-// one database session. The window (app/) owns one Monitor and implements
+// buttons, menu) and the monitoring cycle over every emitting company
+// (Ciclo.cpp), in its one database session (Session). The Program of app/
+// owns one Monitor and joins it to the window, which implements
 // UserInterface for it; the tests do the same with a script.
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "maintenance/ServicosAtualizacao.h"
 #include "maintenance/EstadoAtualizacao.h"
 #include "maintenance/VersaoBanco.h"
+#include "monitor/ProgramEnd.h"
+#include "monitor/Session.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"
 #include "processors/Pastas.h"
@@ -56,8 +59,10 @@ public:
     [[noreturn]] void EndProgram(const std::string& title, const std::string& text, Icon icon = Icon::Error);
 
     // ---- session ----
+    // Opens the session on the database at `location`, or ends the program
+    // with the reason when it cannot be reached.
     void ConectaBanco(const std::string& location);
-    void DesconectaBanco();
+    void DesconectaBanco() { session_.Close(); }
 
     // ---- the cycle ----
     void ProcessaEmpresas();
@@ -69,9 +74,9 @@ public:
     const UpdateState& updateState() const { return updateState_; }
     const VersaoBanco& databaseVersion() const { return databaseVersion_; }
     bool CycleRunning() const { return cycleDepth_ > 0; }
-    bool SessionOpen() const { return connection_ != nullptr; }
-    bool Connected() const;
-    std::string DatabaseName() const;
+    bool SessionOpen() const { return session_.IsOpen(); }
+    bool Connected() const { return session_.Connected(); }
+    std::string DatabaseName() const { return session_.DatabaseName(); }
     // What the state line says of the passes: "Parado: <error> — <file>"
     // while the cycle is stopped, else the last cycle's first notice
     // ("Deixado em Retorno: <file> (<why>)", "Parado: empresa <CNPJ>: <why>",
@@ -80,9 +85,9 @@ public:
 
 private:
     // What only a company pass or the update check asks of the engine.
-    db::Connection& Connection() override;
+    db::Connection& Connection() override { return session_.Connection(); }
     const UpdateState& RecordedUpdate() const override { return updateState_; }
-    db::Transaction& Transaction() override;
+    db::Transaction& Transaction() override { return session_.Transaction(); }
     Contadores& Counters() override { return counters_; }
     void Wait(std::chrono::milliseconds duration) override;
     void ReportLeft(const std::string& notice) override;
@@ -119,10 +124,9 @@ private:
     void ShowCycleNotices();
 
     UserInterface& ui_;
-    std::string locainiServidor_;
+    std::string serverIniLocation_;   // where the server's INI file is (the configuration's locainiServidor)
     Contadores counters_;
-    std::unique_ptr<db::Connection> connection_;     // "IBD_BancoDados"
-    std::unique_ptr<db::Transaction> transaction_;   // "IBT_BancoDados"
+    Session session_;
     UpdateState updateState_;
     VersaoBanco databaseVersion_;
     std::string versionText_;                 // the version line, for the journal

@@ -30,12 +30,4 @@ public:
     const char* TypeName() const noexcept override { return "EAbort"; }
 };
 
-// Ending the program. Not an Error: nothing that handles errors may stop it,
-// it unwinds every handler up to the message loop, which then closes the
-// window and leaves. Thrown only through UserInterface-aware code.
-class ProgramEnd {
-public:
-    ProgramEnd() = default;
-};
-
 }   // namespace velmora

@@ -40,11 +40,6 @@ bool HasLinkBelow(const std::string& base, const std::string& path);
 // when it could not be created.
 bool CreateFolderBelow(const std::string& base, const std::string& path);
 
-// The largest file of the exchange tree the monitor reads: real results are
-// kilobytes, and a link to a device or a sparse file of gigabytes must not be
-// read into memory.
-inline constexpr uint64_t kMaxTreeFileBytes = 16u * 1024 * 1024;
-
 // A file of the tree that is no plain file (a link, a FIFO, a device, a
 // folder): it is never opened for reading.
 class NotPlainFile : public Error {
@@ -69,7 +64,7 @@ public:
 // The whole of a plain file of at most `maxBytes`, opened without following a
 // link and without blocking. Throws NotPlainFile, FileTooLarge, or Error when
 // it cannot be opened or read.
-std::string ReadPlainFile(const std::string& path, uint64_t maxBytes = kMaxTreeFileBytes);
+std::string ReadPlainFile(const std::string& path, uint64_t maxBytes);
 // Creates one level; false when it could not be created (parents are not made).
 bool CreateFolder(const std::string& path);
 

@@ -150,7 +150,7 @@ CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
 CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
     const auto before = StampOf(name);
     try {
-        CarregaConteudoXml(*vXMLDoc_, returnFolder_.Read(name, platform::kMaxTreeFileBytes), ReturnFolder() + name);
+        CarregaConteudoXml(*vXMLDoc_, returnFolder_.Read(name, kMaxTreeFileBytes), ReturnFolder() + name);
         return LoadResult::Loaded;
     } catch (const platform::NotPlainFile&) {
         throw;   // no result, however long one waits

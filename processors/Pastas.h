@@ -8,6 +8,11 @@
 
 namespace velmora {
 
+// The largest file of the exchange tree the monitor reads: real results are
+// kilobytes, and a link to a device or a sparse file of gigabytes must not be
+// read into memory.
+inline constexpr uint64_t kMaxTreeFileBytes = 16u * 1024 * 1024;
+
 // The folders of a company's tree, by the kind numbers the ERP and the
 // transmitter know them by. There is no kind 7.
 enum class FolderKind {

@@ -54,6 +54,8 @@ forbid "monitor" 'app/' \
     "monitor/ does not include app/"
 forbid "platform db config processors maintenance monitor app" 'tests/|tools/|bench/' \
     "the program does not include the tests, tools or benchmarks"
+forbid "config processors maintenance monitor app" 'db/Tooling\.h' \
+    "db/Tooling.h is for the tools and the tests only"
 
 # Each back end and each toolkit is its own: nothing outside platform/
 # reaches into a back end, except the toolkit of the same system; the

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "db/Tooling.h"
 #include "db/Database.h"
 #include "db/Sql.h"
 #include "processors/Pastas.h"

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "db/Tooling.h"
 #include "db/Database.h"
 #include "platform/Paths.h"
 #include "tools/transmissor/Cenarios.h"
@@ -76,8 +77,8 @@ public:
         std::vector<std::vector<std::optional<std::string>>> linhas;
         for (; !q.Eof(); q.Next()) {
             auto& linha = linhas.emplace_back();
-            for (size_t i = 0; i < q.FieldCount(); ++i) {
-                db::Field f = q.FieldByIndex(i);
+            for (size_t i = 0; i < db::QueryRows::FieldCount(q); ++i) {
+                db::Field f = db::QueryRows::FieldByIndex(q, i);
                 linha.push_back(f.IsNull() ? std::nullopt : std::optional(f.AsString()));
             }
         }

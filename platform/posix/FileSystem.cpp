@@ -15,7 +15,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/backend/FileSystem.h"
-#include "platform/posix/OwnNameChange.h"
+#include "platform/posix/FolderIndex.h"
 #include "platform/posix/UniqueDir.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -182,7 +182,7 @@ using backend::Placement;
 // that the file is never in two places.
 Placement PlaceNoReplace(int fromFolder, const std::string& from, int folder, const std::string& leaf,
                          const std::string& nativeFrom, const std::string& nativeTo) {
-    OwnNameChange change(nativeFrom, nativeTo);
+    FolderIndex::OwnNameChange change(nativeFrom, nativeTo);
     if (RenameNoReplace(fromFolder, from.c_str(), folder, leaf.c_str())) {
         change.Done();
         return Placement::Placed;
@@ -415,7 +415,7 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
 
 bool DeleteFile(const std::string& path) {
     const std::string native = ToNative(path);
-    OwnNameChange change(native, "");
+    FolderIndex::OwnNameChange change(native, "");
     return unlink(native.c_str()) == 0 && change.Done();
 }
 
@@ -433,7 +433,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     UniqueFd dir = OpenFolderOf(nativeTo);
     if (!dir) return false;
     const std::string leaf = FileNameOf(nativeTo);
-    OwnNameChange change("", nativeTo);
+    FolderIndex::OwnNameChange change("", nativeTo);
     TempFile temp(dir.Get());
     if (!CopyIntoTemp(AT_FDCWD, nativeFrom, temp)) return false;
     bool placed = failIfExists ? RenameNoReplace(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str())

@@ -1,6 +1,7 @@
 // BLOB columns read whole on a real embedded database: the catalogue's
 // descriptions (a long column comment) and text and binary BLOBs of a table.
 #include <gtest/gtest.h>
+#include "db/Tooling.h"
 #include "db/Database.h"
 #include "tests/support/TestDatabase.h"
 
@@ -27,7 +28,7 @@ TEST(BlobColumns, ACatalogueRowWithALongCommentReadsWhole) {
     query.SetSQL(" select r.* from RDB$RELATION_FIELDS r where r.RDB$RELATION_NAME = 'TAB_PARAMETRO'"
                  " and r.RDB$FIELD_NAME = 'VERSAO_ERP'");
     query.Open();
-    ASSERT_EQ(query.RecordCount(), 1u);
+    ASSERT_EQ(db::QueryRows::RecordCount(query), 1u);
     EXPECT_EQ(query.FieldByName("RDB$DESCRIPTION").AsString(), LongComment());
     EXPECT_TRUE(query.FieldByName("RDB$DEFAULT_SOURCE").IsNull());   // a null BLOB
     EXPECT_EQ(query.FieldByName("RDB$FIELD_NAME").AsString().substr(0, 10), "VERSAO_ERP");
@@ -46,7 +47,7 @@ TEST(BlobColumns, TextAndBinaryBlobsOfATable) {
     Query query(session.connection, "qryNotas");
     query.SetSQL(" select texto, dados from notas order by id");
     query.Open();
-    ASSERT_EQ(query.RecordCount(), 3u);
+    ASSERT_EQ(db::QueryRows::RecordCount(query), 3u);
     std::string expected;
     for (int i = 0; i < 3000; ++i) expected += "abcdefghij";
     for (int i = 0; i < 3000; ++i) expected += "0123456789";

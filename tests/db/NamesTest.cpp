@@ -1,6 +1,7 @@
 // Database names and SQL scripts: the text rules of the database layer that
 // need no database.
 #include <gtest/gtest.h>
+#include "db/Tooling.h"
 #include "db/FirebirdClient.h"
 #include "db/Sql.h"
 

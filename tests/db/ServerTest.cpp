@@ -4,6 +4,7 @@
 // the session does when the server goes away under it.
 #include <gtest/gtest.h>
 #include <optional>
+#include "db/Tooling.h"
 #include "db/Database.h"
 #include "tests/support/TcpRelay.h"
 #include "tests/support/TestDatabase.h"
@@ -64,7 +65,7 @@ std::optional<std::string> Protocol(Session& session) {
     Query query(session.connection, "qryProtocolo");
     query.SetSQL(" select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from rdb$database");
     query.Open();
-    const db::Field field = query.FieldByIndex(0);
+    const db::Field field = db::QueryRows::FieldByIndex(query, 0);
     if (field.IsNull()) return std::nullopt;
     return field.AsString();
 }

@@ -3,6 +3,7 @@
 // locks and Firebird's error texts.
 #include <chrono>
 #include <gtest/gtest.h>
+#include "db/Tooling.h"
 #include "db/Database.h"
 #include "tests/support/TestDatabase.h"
 
@@ -44,7 +45,7 @@ TEST_F(SessionTest, OpenReadsEveryRowAndColumnsByNameInAnyLetterCase) {
     query.Open();
 
     EXPECT_TRUE(session_.connection.Connected());
-    ASSERT_EQ(query.RecordCount(), 2u);
+    ASSERT_EQ(db::QueryRows::RecordCount(query), 2u);
     EXPECT_EQ(query.FieldByName("ID_EMPRESA").AsInteger(), company_);
     EXPECT_EQ(query.FieldByName("cnpj").AsString(), "11222333000181");
     EXPECT_EQ(query.FieldByName("St_Emitente_Mdfe").AsString(), "S");

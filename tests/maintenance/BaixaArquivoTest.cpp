@@ -21,9 +21,21 @@ namespace fs = std::filesystem;
 using test::HttpAnswer;
 using test::HttpTestServer;
 
+// Limits of the test's own: how long a stall and the whole transfer may
+// last, the size, and the authorities to trust.
+platform::DownloadOptions Limits(long stalledSeconds, long totalSeconds, std::uint64_t maxBytes,
+                                 std::string caFile = "") {
+    platform::DownloadOptions limits;
+    limits.stalledSeconds = stalledSeconds;
+    limits.totalSeconds = totalSeconds;
+    limits.maxBytes = maxBytes;
+    limits.caFile = std::move(caFile);
+    return limits;
+}
+
 // Short limits, so that a silent or trickling server is given up on soon.
 struct ShortLimits {
-    explicit ShortLimits(DownloadLimits limits = {15, 1, 3, 256 * 1024, ""}) { SetDownloadLimits(limits); }
+    explicit ShortLimits(platform::DownloadOptions limits = Limits(1, 3, 256 * 1024)) { SetDownloadLimits(limits); }
     ~ShortLimits() { SetDownloadLimits({}); }
 };
 
@@ -205,7 +217,7 @@ TEST(BaixaArquivo, HttpsNeedsACertificateTheAuthoritiesVouchForNamingTheServer) 
         dir.Write("site/velmoraAtualizador.exe", test::ProgramaWindows());
         test::HttpsTestServer server(dir.path() / "site", c.certificado);
         // The self-signed case meets the system's own authorities.
-        ShortLimits limits({15, 30, 120, 64ull << 20, server.CaFile()});
+        ShortLimits limits(Limits(30, 120, 64ull << 20, server.CaFile()));
 
         EXPECT_EQ(BaixaArquivo(server.Url() + "/velmoraAtualizador.exe", dir.str() + "baixado.exe"), c.kept);
         EXPECT_EQ(dir.Exists("baixado.exe"), c.kept);

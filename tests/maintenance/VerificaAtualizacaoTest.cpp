@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include "monitor/ProgramEnd.h"
 #include "maintenance/Atualizacao.h"
 #include "platform/Journal.h"
 #include "tests/support/ProgramAt.h"
@@ -205,7 +206,10 @@ TEST_F(VerificaAtualizacaoTest, FailedDownloadEndsTheProgramBeforeTheBookkeeping
         {"an empty body", {200, "", {}}, "atualização: download recusado: resposta vazia"},
         {"a silent server", {200, "", {}, true}, "atualização: download recusado: tempo esgotado ("},
     };
-    SetDownloadLimits({15, 1, 3, 64ull << 20, ""});
+    platform::DownloadOptions limits;   // a silent server is given up on soon
+    limits.stalledSeconds = 1;
+    limits.totalSeconds = 3;
+    SetDownloadLimits(limits);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir journal;

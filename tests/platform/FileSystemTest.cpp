@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "processors/Pastas.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -260,7 +261,7 @@ TEST(TreeFiles, OnlyPlainFilesOfAResultsSizeAreRead) {
     }
     fs::resize_file(dir.path() / "Retorno/grande-sit.xml", 4ull << 30);
 
-    EXPECT_EQ(ReadPlainFile(plain), "<retConsSitMDFe/>\n");
+    EXPECT_EQ(ReadPlainFile(plain, kMaxTreeFileBytes), "<retConsSitMDFe/>\n");
     EXPECT_TRUE(PlainFileExists(plain));
     struct Case {
         const char* name;
@@ -271,7 +272,7 @@ TEST(TreeFiles, OnlyPlainFilesOfAResultsSizeAreRead) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.str() + "Retorno\\" + c.name;
         if (c.tooLarge) {
-            EXPECT_THROW(ReadPlainFile(path), FileTooLarge);
+            EXPECT_THROW(ReadPlainFile(path, kMaxTreeFileBytes), FileTooLarge);
             EXPECT_TRUE(PlainFileExists(path));
             // The first line of a huge one-line file is read only so far.
             auto line = ReadFirstLine(path);
@@ -280,7 +281,7 @@ TEST(TreeFiles, OnlyPlainFilesOfAResultsSizeAreRead) {
         } else {
             // Neither read nor waited for (a FIFO without a writer would block
             // an ordinary open for ever).
-            EXPECT_THROW(ReadPlainFile(path), NotPlainFile);
+            EXPECT_THROW(ReadPlainFile(path, kMaxTreeFileBytes), NotPlainFile);
             EXPECT_FALSE(PlainFileExists(path));
             EXPECT_EQ(ReadFirstLine(path), std::nullopt);
             EXPECT_EQ(ReadFirstLineSharedRead(path), std::nullopt);
@@ -288,7 +289,7 @@ TEST(TreeFiles, OnlyPlainFilesOfAResultsSizeAreRead) {
         }
     }
     EXPECT_THROW(ReadPlainFile(plain, 4), FileTooLarge);
-    EXPECT_THROW(ReadPlainFile(dir.str() + "Retorno\\nada.xml"), Error);
+    EXPECT_THROW(ReadPlainFile(dir.str() + "Retorno\\nada.xml", kMaxTreeFileBytes), Error);
 }
 
 TEST(HasLinkBelow, LinksBelowTheBaseButNotTheBaseItself) {

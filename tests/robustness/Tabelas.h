@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/Tooling.h"
 #include "db/Database.h"
 #include "tests/support/TestDatabase.h"
 
@@ -30,8 +31,8 @@ inline Tabelas LeTabelas(Session& session) {
         auto& linhas = tabelas[tabela];
         for (; !query.Eof(); query.Next()) {
             Linha linha;
-            for (size_t i = 0; i < query.FieldCount(); ++i) {
-                db::Field field = query.FieldByIndex(i);
+            for (size_t i = 0; i < db::QueryRows::FieldCount(query); ++i) {
+                db::Field field = db::QueryRows::FieldByIndex(query, i);
                 linha.push_back(field.IsNull() ? std::nullopt : std::optional(field.AsString()));
             }
             linhas[linha.front().value_or("")] = linha;

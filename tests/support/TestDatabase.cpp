@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "db/Tooling.h"
 #include "db/Sql.h"
 
 namespace velmora::test {
@@ -78,8 +79,8 @@ std::vector<std::optional<std::string>> TestDatabase::Row(const std::string& sql
     session.transaction.Commit();
     std::vector<std::optional<std::string>> row;
     if (query.IsEmpty()) return row;
-    for (size_t i = 0; i < query.FieldCount(); ++i) {
-        const db::Field field = query.FieldByIndex(i);
+    for (size_t i = 0; i < db::QueryRows::FieldCount(query); ++i) {
+        const db::Field field = db::QueryRows::FieldByIndex(query, i);
         row.push_back(field.IsNull() ? std::nullopt : std::optional(field.AsString()));
     }
     return row;

@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
+#include "processors/Pastas.h"
 #include "platform/IniFile.h"
 #include "platform/Journal.h"
 #include "platform/Processes.h"
@@ -85,7 +86,7 @@ TEST(Win32Files, AHeldFolderIsListedReadAndMovedThroughItsHandle) {
     platform::HeldFolder erro(raiz, raiz + "123\\Erro");
     EXPECT_THROW(platform::HeldFolder(raiz, raiz + "456\\Retorno\\"), Error);
     EXPECT_EQ(retorno.List("*-mdfe.err*"), (std::vector<std::string>{"a-mdfe.err", "b-mdfe.err"}));
-    EXPECT_EQ(retorno.Read("a-mdfe.err", platform::kMaxTreeFileBytes), "a\r\nsegunda");
+    EXPECT_EQ(retorno.Read("a-mdfe.err", kMaxTreeFileBytes), "a\r\nsegunda");
     EXPECT_EQ(retorno.FirstLine("a-mdfe.err"), "a");
     EXPECT_TRUE(retorno.Stamp("a-mdfe.err"));
     EXPECT_EQ(retorno.Stamp("nada.err"), std::nullopt);
@@ -144,7 +145,7 @@ TEST(Win32Files, AFolderLinkIsNeverHeldNorMadeAFolderIn) {
 TEST(Win32Files, NamesWhoseConversionIsNotExactAreNeverOpenedAsOthers) {
     Folder dir;
     dir.Write("a\xEF\xBF\xBD-sit.xml", "U+FFFD");   // what "a\xE7-sit.xml" would become
-    EXPECT_THROW(platform::ReadPlainFile(dir.str() + "a\xE7-sit.xml"), Error);
+    EXPECT_THROW(platform::ReadPlainFile(dir.str() + "a\xE7-sit.xml", kMaxTreeFileBytes), Error);
     EXPECT_FALSE(platform::PlainFileExists(dir.str() + "a\xE7-sit.xml"));
     EXPECT_EQ(platform::win32::WidenExact("a\xE7"), std::nullopt);
     EXPECT_EQ(platform::win32::NarrowExact(std::wstring(L"a") + wchar_t(0xD800)), std::nullopt);
@@ -199,10 +200,10 @@ TEST(Win32Services, TheProgramStartsInItsOwnFolderAndLoadsNothingFromTheShare) {
 TEST(Win32Files, TreeFilesAreReadWithinTheirLimits) {
     Folder dir;
     const std::string file = dir.Write("a-sit.xml", "<retConsSitMDFe/>\r\nresto");
-    EXPECT_EQ(platform::ReadPlainFile(file), "<retConsSitMDFe/>\r\nresto");
+    EXPECT_EQ(platform::ReadPlainFile(file, kMaxTreeFileBytes), "<retConsSitMDFe/>\r\nresto");
     EXPECT_THROW(platform::ReadPlainFile(file, 4), platform::FileTooLarge);
-    EXPECT_THROW(platform::ReadPlainFile(dir.str() + "nada.xml"), Error);
-    EXPECT_THROW(platform::ReadPlainFile(dir.str()), Error);   // a folder is no result
+    EXPECT_THROW(platform::ReadPlainFile(dir.str() + "nada.xml", kMaxTreeFileBytes), Error);
+    EXPECT_THROW(platform::ReadPlainFile(dir.str(), kMaxTreeFileBytes), Error);   // a folder is no result
     EXPECT_EQ(platform::ReadFirstLine(file), "<retConsSitMDFe/>");
     EXPECT_TRUE(platform::PlainFileExists(file));
     EXPECT_FALSE(platform::PlainFileExists(dir.str() + "nada.xml"));
