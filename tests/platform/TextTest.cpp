@@ -1,6 +1,12 @@
+// The text helpers, in both suites: the Linux one and the Windows one under
+// Wine, where the C++ runtime and the character type are Windows' own.
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/Error.h"
 
 namespace velmora::platform {
 namespace {
@@ -91,6 +97,61 @@ TEST(IgnoringCase, FoldsAsciiAndLatinLettersOnly) {
     EXPECT_LT(CompareIgnoreCase("abc", "ABD"), 0);
     EXPECT_GT(CompareIgnoreCase("B", "a"), 0);
     EXPECT_EQ(CompareIgnoreCase("MDFe1", "mdfe1"), 0);
+}
+
+TEST(IntegerParser, ReadsSigned32BitWholeNumbersAndNothingElse) {
+    struct Good {
+        std::string text;
+        int32_t value;
+    } good[] = {
+        {"0", 0},
+        {"135", 135},
+        {"007", 7},
+        {" 42 ", 42},
+        {"\t104\r\n", 104},
+        {"+7", 7},
+        {"-5", -5},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+    };
+    for (const auto& c : good) EXPECT_EQ(ToInt32(c.text), c.value) << c.text;
+
+    const std::string bad[] = {"",    " ",   "+",          "-",           "+-1",
+                               "--1", "1.5", "1e3",        "0x10",        "12a",
+                               "1 2", "１",  "2147483648", "-2147483649", "99999999999999999999"};
+    for (const auto& text : bad) {
+        try {
+            ToInt32(text);
+            ADD_FAILURE() << "'" << text << "' was read as a number";
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.TypeName(), "EConvertError");
+            EXPECT_EQ(e.Message(), "'" + text + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(Utf8, AnsiTextBecomesUtf8AndCharactersAreCountedNotBytes) {
+    struct Case {
+        std::string ansi, utf8;
+        size_t characters;
+    } cases[] = {
+        {"Emiss\xE3o", "Emiss\xC3\xA3o", 7},
+        {"Cora\xE7\xE3o de Le\xE3o", "Cora\xC3\xA7\xC3\xA3o de Le\xC3\xA3o", 15},
+        {"N\xBA 5 \x80 100", "N\xC2\xBA 5 \xE2\x82\xAC 100", 10},
+        {"Rejei\xC3\xA7\xC3\xA3o", "Rejei\xC3\xA7\xC3\xA3o", 8},   // already UTF-8: kept
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string utf8 = AnsiToUtf8(c.ansi);
+        EXPECT_EQ(utf8, c.utf8) << c.ansi;
+        EXPECT_TRUE(IsValidUtf8(utf8)) << c.ansi;
+        EXPECT_EQ(Utf8Length(utf8), c.characters) << c.ansi;
+    }
+    const std::string path = "C:\\Emiss\xC3\xA3o\\a\xC3\xA7\xC3\xA3o.xml";
+    EXPECT_EQ(Utf8Right(path, 8), "a\xC3\xA7\xC3\xA3o.xml");
+    EXPECT_EQ(Utf8Mid(path, 4, 8), "Emiss\xC3\xA3o\\");
+    EXPECT_TRUE(EqualsIgnoreCase("EMISS\xC3\x83O", "emiss\xC3\xA3o"));
+    EXPECT_LT(CompareIgnoreCase("acao", "A\xC3\xA7\xC3\xA3o"), 0);
 }
 
 }   // namespace

@@ -1,18 +1,36 @@
 #include "tests/support/TempDir.h"
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace velmora::test {
 
+namespace {
+
+constexpr bool kWindows = std::filesystem::path::preferred_separator == '\\';
+
+}   // namespace
+
+std::filesystem::path U8(const std::string& name) {
+    if constexpr (kWindows) return std::filesystem::path(std::u8string(name.begin(), name.end()));
+    else return std::filesystem::path(name);
+}
+
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
+    // A new name of its own: create_directory says whether it made the
+    // folder, so a name another run took is never shared.
+    std::mt19937_64 random{std::random_device{}()};
+    for (int tries = 0;; ++tries) {
+        std::ostringstream name;
+        name << "velmora-" << std::hex << random();
+        const std::filesystem::path candidate = std::filesystem::temp_directory_path() / name.str();
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            break;
+        }
+        if (tries == 100) throw std::runtime_error("no temporary folder could be made");
+    }
     // A Firebird server running as its own user must reach databases here.
     std::filesystem::permissions(path_, std::filesystem::perms::all);
 }
@@ -22,21 +40,30 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::string TempDir::str() const {
+    if constexpr (kWindows) {
+        const std::u8string name = path_.u8string();
+        return std::string(name.begin(), name.end()) + "\\";
+    } else {
+        return path_.string() + "/";
+    }
+}
+
 std::string TempDir::Write(const std::string& relative, const std::string& content) const {
-    auto full = path_ / relative;
+    const std::filesystem::path full = path_ / U8(relative);
     std::filesystem::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary);
     out << content;
-    return full.string();
+    return Native(relative);
 }
 
 std::string TempDir::Read(const std::string& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
+    std::ifstream in(path_ / U8(relative), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-bool TempDir::Exists(const std::string& relative) const { return std::filesystem::exists(path_ / relative); }
+bool TempDir::Exists(const std::string& relative) const { return std::filesystem::exists(path_ / U8(relative)); }
 
 }   // namespace velmora::test

@@ -22,7 +22,7 @@
 #include "platform/win32/Wide.h"
 #include "processors/LeituraXml.h"
 #include "tests/support/ProgramAt.h"
-#include "tests/windows/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 namespace velmora {
 namespace {
@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::U8;
-using Folder = test::TempFolder;
+using Folder = test::TempDir;
 namespace win32 = platform::win32;
 
 TEST(Win32Files, ListingsHoldPlainMatchingFilesInOrderIgnoringCase) {

@@ -1,6 +1,8 @@
 // The portable part of the tree, built by the Windows compiler and run under
-// Wine: the same helpers the Linux tests cover, checked again where the C++
-// runtime, the character type and the XML parser's build are Windows' own.
+// Wine, where the C++ runtime, the character type and the XML parser's build
+// are Windows' own: masks and names, result documents, the journal's
+// library. (The text helpers' tests, tests/platform/TextTest.cpp, run in
+// both suites.)
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -97,61 +99,6 @@ TEST(FileNames, ArrivingFileTakesANumberedNameAndListingsSortIgnoringCase) {
     const std::vector<std::string> listed = {"A.xml", "a.xml",          "acao.xml", "A\xC3\xA7\xC3\xA3o.xml",
                                              "b.xml", "\xC3\x81GUA.xml"};
     EXPECT_EQ(names, listed);
-}
-
-TEST(IntegerParser, ReadsSigned32BitWholeNumbersAndNothingElse) {
-    struct Good {
-        std::string text;
-        int32_t value;
-    } good[] = {
-        {"0", 0},
-        {"135", 135},
-        {"007", 7},
-        {" 42 ", 42},
-        {"\t104\r\n", 104},
-        {"+7", 7},
-        {"-5", -5},
-        {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-    };
-    for (const auto& c : good) EXPECT_EQ(platform::ToInt32(c.text), c.value) << c.text;
-
-    const std::string bad[] = {"",    " ",   "+",          "-",           "+-1",
-                               "--1", "1.5", "1e3",        "0x10",        "12a",
-                               "1 2", "１",  "2147483648", "-2147483649", "99999999999999999999"};
-    for (const auto& text : bad) {
-        try {
-            platform::ToInt32(text);
-            ADD_FAILURE() << "'" << text << "' was read as a number";
-        } catch (const ConversionError& e) {
-            EXPECT_STREQ(e.TypeName(), "EConvertError");
-            EXPECT_EQ(e.Message(), "'" + text + "' is not a valid integer value");
-        }
-    }
-}
-
-TEST(Utf8, AnsiTextBecomesUtf8AndCharactersAreCountedNotBytes) {
-    struct Case {
-        std::string ansi, utf8;
-        size_t characters;
-    } cases[] = {
-        {"Emiss\xE3o", "Emiss\xC3\xA3o", 7},
-        {"Cora\xE7\xE3o de Le\xE3o", "Cora\xC3\xA7\xC3\xA3o de Le\xC3\xA3o", 15},
-        {"N\xBA 5 \x80 100", "N\xC2\xBA 5 \xE2\x82\xAC 100", 10},
-        {"Rejei\xC3\xA7\xC3\xA3o", "Rejei\xC3\xA7\xC3\xA3o", 8},   // already UTF-8: kept
-        {"", "", 0},
-    };
-    for (const auto& c : cases) {
-        const std::string utf8 = platform::AnsiToUtf8(c.ansi);
-        EXPECT_EQ(utf8, c.utf8) << c.ansi;
-        EXPECT_TRUE(platform::IsValidUtf8(utf8)) << c.ansi;
-        EXPECT_EQ(platform::Utf8Length(utf8), c.characters) << c.ansi;
-    }
-    const std::string path = "C:\\Emiss\xC3\xA3o\\a\xC3\xA7\xC3\xA3o.xml";
-    EXPECT_EQ(platform::Utf8Right(path, 8), "a\xC3\xA7\xC3\xA3o.xml");
-    EXPECT_EQ(platform::Utf8Mid(path, 4, 8), "Emiss\xC3\xA3o\\");
-    EXPECT_TRUE(platform::EqualsIgnoreCase("EMISS\xC3\x83O", "emiss\xC3\xA3o"));
-    EXPECT_LT(platform::CompareIgnoreCase("acao", "A\xC3\xA7\xC3\xA3o"), 0);
 }
 
 // An authorised answer to a receipt query, as the transmitter writes it: a

@@ -19,7 +19,7 @@
 #include "platform/Shortcut.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
-#include "tests/windows/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <objidl.h>
 #include <shobjidl.h>
@@ -32,13 +32,13 @@ using platform::win32::Widen;
 
 namespace fs = std::filesystem;
 
-using test::TempFolder;
+using test::TempDir;
 
 // One holder per marker, whichever letter case names its file; the next
 // one gets it as soon as the holder lets go; and something other than a
 // file where the marker goes is refused, not opened through.
 TEST(Win32SingleInstance, OneHolderPerMarkerWhateverTheLetterCase) {
-    TempFolder folder;
+    TempDir folder;
     {
         platform::InstanceLock first(folder.Native("velmora Monitor MDF-e.lock"));
         ASSERT_TRUE(first.TryAcquire());
@@ -77,7 +77,7 @@ TEST(Win32Locale, TheVersionLineAndCountersFollowTheUsersSettings) {
         if (std::wstring(name) == c.locale) expected = &c;
     if (!expected) GTEST_SKIP() << "no expectations for the locale " << Narrow(name);
 
-    TempFolder folder;
+    TempDir folder;
     const std::string file = folder.Native("velmoraMonitorMDFe.exe");
     std::ofstream(fs::path(Widen(file))) << "program";
     SYSTEMTIME local{2019, 3, 1, 25, 14, 37, 22, 0}, utc{};

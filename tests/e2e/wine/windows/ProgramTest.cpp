@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
-#include "tests/windows/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -47,9 +47,7 @@ fs::path BuiltProgram() {
 // fbclient.dll), removed when it goes.
 class ProgramFolder {
 public:
-    ProgramFolder() : folder_("velmora-program-") {
-        fs::copy_file(BuiltProgram(), folder_.path() / "velmoraMonitorMDFe.exe");
-    }
+    ProgramFolder() { fs::copy_file(BuiltProgram(), folder_.path() / "velmoraMonitorMDFe.exe"); }
     fs::path Program() const { return folder_.path() / "velmoraMonitorMDFe.exe"; }
     // A file of the test build's fixtures, copied beside the program under
     // another name.
@@ -67,7 +65,7 @@ public:
     }
 
 private:
-    test::TempFolder folder_;
+    test::TempDir folder_;
 };
 
 // A started program, ended (if still running) when it goes.
