@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,8 +63,7 @@ std::optional<std::string> Pick(const std::vector<std::string>& names, std::stri
 }
 
 // A hash of a name with its letter case folded (FoldCase): names equal
-// ignoring case always have the same one. Never 0 or 1, which mark the free
-// and the vacated slots of NameHashes.
+// ignoring case always have the same one.
 uint64_t FoldedKey(std::string_view name) {
     uint64_t h = 0xcbf29ce484222325ull;   // FNV-1a over the folded code points
     auto add = [&h](char32_t c) {         // a code point at a time: a folder of 100,000 names is hashed in milliseconds
@@ -75,59 +75,16 @@ uint64_t FoldedKey(std::string_view name) {
     } else {
         for (char32_t c : FoldCase(name)) add(c);
     }
-    // Spread the bits: the table takes the low ones as the slot.
+    // Spread the bits: the table takes the low ones as the bucket.
     h ^= h >> 31;
     h *= 0x7fb5d329728ea185ull;
     h ^= h >> 27;
-    return h < 2 ? h + 2 : h;
+    return h;
 }
 
 // The folded keys of a folder's names, as a multiset: two names equal but
-// for case give the key twice. Eight bytes a slot, half the slots or more
-// free, open addressing with linear probing: 100,000 names take 2 to 4 MB.
-class NameHashes {
-public:
-    void Add(uint64_t key) {
-        if ((used_ + 1) * 2 > slots_.size()) Rehash((size_ + 1) * 3);
-        size_t i = key & (slots_.size() - 1);
-        while (slots_[i] > kVacated) i = (i + 1) & (slots_.size() - 1);
-        if (slots_[i] == kFree) ++used_;
-        slots_[i] = key;
-        ++size_;
-    }
-    void Remove(uint64_t key) {
-        if (std::optional<size_t> i = Find(key)) {
-            slots_[*i] = kVacated;
-            --size_;
-        }
-    }
-    bool Contains(uint64_t key) const { return Find(key).has_value(); }
-    size_t Size() const { return size_; }
-    size_t Slots() const { return slots_.size(); }
-
-private:
-    static constexpr uint64_t kFree = 0, kVacated = 1;
-
-    std::optional<size_t> Find(uint64_t key) const {
-        if (slots_.empty()) return std::nullopt;
-        for (size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == key) return i;
-            if (slots_[i] == kFree) return std::nullopt;
-        }
-    }
-    void Rehash(size_t atLeast) {
-        size_t capacity = 16;
-        while (capacity < atLeast) capacity *= 2;
-        std::vector<uint64_t> old = std::exchange(slots_, std::vector<uint64_t>(capacity, kFree));
-        size_ = used_ = 0;
-        for (uint64_t key : old)
-            if (key > kVacated) Add(key);
-    }
-
-    std::vector<uint64_t> slots_;
-    size_t size_ = 0;   // keys held
-    size_t used_ = 0;   // slots not free: keys and vacated ones
-};
+// for case give the key twice.
+using NameKeys = std::unordered_multiset<uint64_t>;
 
 // The index of the folders the look-ups have met, kept while each folder's
 // stamp stays the one the index was made for.
@@ -179,7 +136,7 @@ public:
             if (auto it = entries_.find(folder); it != entries_.end() && it->second.stamp == stamp) {
                 Entry& entry = it->second;
                 if (Trusted(entry)) {
-                    if (!entry.keys.Contains(key)) return std::nullopt;
+                    if (!entry.keys.contains(key)) return std::nullopt;
                     // A key with no names kept (a big folder), or a key of
                     // another name, is settled by reading the folder.
                     if (entry.names) check = Pick(*entry.names, wanted);
@@ -224,8 +181,9 @@ private:
     static constexpr size_t kKeepNames = 2048;
     // Folders with more names are not indexed: read at every look-up.
     static constexpr size_t kMaxIndexedNames = 250000;
-    // All the indexes together: at most this many slots (8 MB) and folders.
-    static constexpr size_t kMaxSlots = size_t{1} << 20;
+    // All the indexes together: at most this many keys (about 10 MB, one
+    // folder of the largest indexed size) and folders.
+    static constexpr size_t kMaxKeys = size_t{1} << 18;
     static constexpr size_t kMaxFolders = 256;
     // A followed index is read again after this many own changes plus one
     // for every kNamesPerChange names it holds, or after kFollowFor.
@@ -236,7 +194,7 @@ private:
     struct Entry {
         FolderStamp stamp;
         bool complete = false;   // read settled and not changed since
-        NameHashes keys;
+        NameKeys keys;
         std::optional<std::vector<std::string>> names;   // while small
         size_t followed = 0;                             // own changes since the read
         std::chrono::steady_clock::time_point followedSince;
@@ -252,7 +210,7 @@ private:
     static bool Trusted(const Entry& entry) {
         if (entry.complete) return true;
         if (entry.followed == 0) return false;   // a busy folder's listing, not followed
-        return entry.followed <= kFollowChanges + entry.keys.Size() / kNamesPerChange &&
+        return entry.followed <= kFollowChanges + entry.keys.size() / kNamesPerChange &&
                std::chrono::steady_clock::now() - entry.followedSince < kFollowFor;
     }
 
@@ -268,7 +226,7 @@ private:
         size_t count = 0;
         const bool read = ReadNames(folder, [&](std::string_view name) {
             const uint64_t k = FoldedKey(name);
-            if (++count <= kMaxIndexedNames) entry.keys.Add(k);
+            if (++count <= kMaxIndexedNames) entry.keys.insert(k);
             if (k == key) candidates.emplace_back(name);
             if (entry.names && entry.names->size() < kKeepNames) entry.names->emplace_back(name);
             else entry.names.reset();
@@ -290,9 +248,9 @@ private:
             entry.followedSince = std::chrono::steady_clock::now();
         }
         entries_.erase(folder);
-        size_t slots = entry.keys.Slots();
-        for (const auto& [_, other] : entries_) slots += other.keys.Slots();
-        if (slots > kMaxSlots || entries_.size() >= kMaxFolders) entries_.clear();
+        size_t keys = entry.keys.size();
+        for (const auto& [_, other] : entries_) keys += other.keys.size();
+        if (keys > kMaxKeys || entries_.size() >= kMaxFolders) entries_.clear();
         entries_.emplace(folder, std::move(entry));
         return found;
     }
@@ -326,15 +284,15 @@ private:
             return;
         }
         if (leaving) {
-            entry.keys.Remove(FoldedKey(leaving->name));
+            if (auto one = entry.keys.find(FoldedKey(leaving->name)); one != entry.keys.end()) entry.keys.erase(one);
             if (entry.names) std::erase(*entry.names, leaving->name);
         }
         if (arriving && !arriving->existed) {
-            entry.keys.Add(FoldedKey(arriving->name));
+            entry.keys.insert(FoldedKey(arriving->name));
             if (entry.names) entry.names->push_back(arriving->name);
             if (entry.names && entry.names->size() > kKeepNames) entry.names.reset();
         }
-        if (entry.keys.Size() > kMaxIndexedNames) {
+        if (entry.keys.size() > kMaxIndexedNames) {
             entries_.erase(it);
             return;
         }
