@@ -3,8 +3,9 @@
 // Yes/No question, the dispatch of waiting window messages, a wait that keeps
 // the window answering, the 5000 ms timer, the window's lines (file name,
 // counters, version, state), the generic notice window and the end of the
-// program. The Qt window implements it; the tests
-// implement it with a script.
+// program. Both main windows implement it (app/qt, app/win32); the tests
+// implement it with a script. Its verbs are those of the pass's services
+// (PassServices) for the same acts.
 #include <chrono>
 #include <string>
 #include "platform/MessageIcon.h"
