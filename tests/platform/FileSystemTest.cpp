@@ -1,22 +1,38 @@
+// The file-system service, the same contract on both back ends: the Linux
+// suite and the Windows one under Wine build this file. What is checked the
+// same way on both comes first; what only one system can show (links,
+// FIFOs and locks made the POSIX way; Win32's own handles and names) follows
+// under that system's name.
 #include "platform/FileSystem.h"
-#include "processors/Pastas.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/Text.h"
+#include "platform/backend/FileSystem.h"
+#include "processors/Pastas.h"
+#include "tests/support/TempDir.h"
+
+#ifdef _WIN32
+#include <cstdlib>
+
+#include "platform/win32/Wide.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/platform/Helpers.h"
 #include "tests/support/FileTimes.h"
-#include "tests/support/TempDir.h"
+#endif
 
 namespace velmora::platform {
 namespace {
@@ -24,10 +40,13 @@ namespace {
 using test::TempDir;
 namespace fs = std::filesystem;
 
+// Where the two systems differ, a row says so: Windows' file names ignore
+// letter case, a Linux folder holds names that differ only in it.
+constexpr bool kWindows = fs::path::preferred_separator == '\\';
+
 TEST(MatchesMask, WildcardsCoverTheWholeNameIgnoringCase) {
     struct Case {
-        const char* name;
-        const char* mask;
+        std::string name, mask;
         bool matches;
     } cases[] = {
         {"MDFe35150312345678000199580010000000011000000019-num-lot.xml", "MDFe*-num-lot.xml*", true},
@@ -55,9 +74,139 @@ TEST(MatchesMask, WildcardsCoverTheWholeNameIgnoringCase) {
         {"", "", true},
         {"a", "", false},
         {"velmoraAtualizador.EXE", "*.exe", true},
+        {"41261212345678000199580010000001231123456787-pro-rec.xml", "*-pro-rec.xml", true},
+        {"41261212345678000199580010000001231123456787-rec.xml", "*-pro-rec.xml", false},
+        {"123-PRO-REC.XML", "*-pro-rec.xml", true},
+        {"A\xC3\x87\xC3\x83O-sit.xml", "a\xC3\xA7\xC3\xA3o-*.xml", true},   // AÇÃO against ação
+        {"1-sit.xml.tmp", "*-sit.xml", false},                              // the mask covers the whole name
+        {"x1-sit.xml", "*-sit.xml", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"\xC3\xA9", "?", true},   // one character, two bytes
+        {"a.b.c", "*.*", true},
+        {"aaa", "*a*a*a*", true},   // backtracking to the last star
+        {"aa", "*a*a*a*", false},
+        {"\xC3\x97", "\xC3\xB7", false},   // × is no letter of ÷
     };
     for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
 }
+
+TEST(FileNames, OnlyWhatWindowsCouldNameIsAFileName) {
+    struct Case {
+        std::string name;
+        bool allowed;
+    } cases[] = {
+        {"41261212345678000199580010000001231123456787-sit.xml", true},
+        {"a\xC3\xA7\xC3\xA3o com espa\xC3\xA7o.xml", true},
+        {".oculto", true},
+        {"", false},
+        {"..\\Erro\\x.xml", false},
+        {"a/b.xml", false},
+        {"C:x.xml", false},
+        {"*.xml", false},
+        {"a?.xml", false},
+        {"\"a\".xml", false},
+        {"<a>.xml", false},
+        {"a|b.xml", false},
+        {"a\tb.xml", false},
+        {std::string("a\x01.xml"), false},
+        // Names Windows reads as others, or as a device.
+        {"a.xml.", false},
+        {"a.xml ", false},
+        {"CON.xml", false},
+        {"com9.-sit.xml", false},
+        {"console.xml", true},
+        {"a\xE7.xml", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsWindowsFileName(c.name), c.allowed) << c.name;
+}
+
+TEST(FileNames, ArrivingFileTakesANumberedNameAndListingsSortIgnoringCase) {
+    struct Case {
+        std::string name;
+        int number;
+        std::string numbered;
+    } cases[] = {
+        {"123-sit.xml", 2, "123-sit.2.xml"},
+        {"a.b.xml", 3, "a.b.3.xml"},
+        {"semextensao", 2, "semextensao.2"},
+        {".oculto", 2, ".oculto.2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(backend::NumberedName(c.name, c.number), c.numbered) << c.name;
+
+    std::vector<std::string> names = {"b.xml",           "a.xml",    "A\xC3\xA7\xC3\xA3o.xml",
+                                      "\xC3\x81GUA.xml", "acao.xml", "A.xml"};
+    backend::SortAsListed(names);
+    const std::vector<std::string> listed = {"A.xml", "a.xml",          "acao.xml", "A\xC3\xA7\xC3\xA3o.xml",
+                                             "b.xml", "\xC3\x81GUA.xml"};
+    EXPECT_EQ(names, listed);
+}
+
+TEST(Files, ListingsHoldPlainMatchingFilesInOrderIgnoringCase) {
+    TempDir dir;
+    for (const char* name : {"b-sit.xml", "A-sit.xml", "c-SIT.XML.old", "x.txt", "a-sit.xmlx"})
+        dir.Write(std::string("Retorno/") + name, "x");
+    fs::create_directories(dir.path() / "Retorno" / "pasta-sit.xml");
+    // "*-sit.xml*" covers the whole name: "a-sit.xmlx" matches through the
+    // last "*", and a folder is never a result.
+    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*-sit.xml*"),
+              (std::vector<std::string>{"A-sit.xml", "a-sit.xmlx", "b-sit.xml", "c-SIT.XML.old"}));
+    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*.xml"), (std::vector<std::string>{"A-sit.xml", "b-sit.xml"}));
+    EXPECT_THROW(ListFiles(dir.str() + "semRetorno\\", "*"), Error);
+}
+
+TEST(Files, AMoveNeverReplacesAndTheArrivingFileTakesAFreeName) {
+    TempDir dir;
+    dir.Write("Retorno/OK/MDFe1-eve.xml", "inclusao");
+    struct Case {
+        const char* arriving;
+        const char* content;
+        const char* gets;
+    } cases[] = {
+        {"MDFe1-eve.xml", "encerramento", "MDFe1-eve.2.xml"},
+        {"mdfe1-EVE.xml", "cancelamento", kWindows ? "mdfe1-EVE.3.xml" : "mdfe1-EVE.xml"},
+        {"novo-sit.xml", "primeiro", "novo-sit.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arriving);
+        const std::string from = dir.Write(std::string("Retorno/") + c.arriving, c.content);
+        EXPECT_EQ(MoveFileKeepingBoth(from, dir.str() + "Retorno\\OK\\" + c.arriving),
+                  dir.str() + "Retorno\\OK\\" + c.gets);
+        EXPECT_EQ(dir.Read(std::string("Retorno/OK/") + c.gets), c.content);
+        EXPECT_FALSE(fs::exists(dir.path() / "Retorno" / c.arriving));
+    }
+    EXPECT_EQ(dir.Read("Retorno/OK/MDFe1-eve.xml"), "inclusao");
+    // Into a folder that is not there: the file stays.
+    const std::string left = dir.Write("Retorno/x-sit.xml", "fica");
+    EXPECT_FALSE(MoveFileKeepingBoth(left, dir.str() + "Erro\\x-sit.xml"));
+    EXPECT_EQ(dir.Read("Retorno/x-sit.xml"), "fica");
+}
+
+TEST(Files, TreeFilesAreReadWithinTheirLimits) {
+    TempDir dir;
+    const std::string file = dir.Write("a-sit.xml", "<retConsSitMDFe/>\r\nresto");
+    EXPECT_EQ(ReadPlainFile(file, kMaxTreeFileBytes), "<retConsSitMDFe/>\r\nresto");
+    EXPECT_THROW(ReadPlainFile(file, 4), FileTooLarge);
+    EXPECT_THROW(ReadPlainFile(dir.str() + "nada.xml", kMaxTreeFileBytes), Error);
+    EXPECT_THROW(ReadPlainFile(dir.str(), kMaxTreeFileBytes), Error);   // a folder is no result
+    EXPECT_EQ(ReadFirstLine(file), "<retConsSitMDFe/>");
+    EXPECT_TRUE(PlainFileExists(file));
+    EXPECT_FALSE(PlainFileExists(dir.str() + "nada.xml"));
+}
+
+TEST(Files, LastWriteTimeIsLocalAtTheResolutionOfDosDates) {
+    TempDir dir;
+    const std::string file = dir.Write("velmoraMonitorMDFe.exe", "x");
+    const auto when = LastWriteTime(file);
+    ASSERT_TRUE(when);
+    EXPECT_EQ(when->second % 2, 0);
+    EXPECT_GE(when->year, 2024);
+    EXPECT_EQ(LastWriteTime(dir.str() + "nada.exe"), std::nullopt);
+}
+
+#ifndef _WIN32
 
 TEST(ListFiles, PlainVisibleMatchingFilesInCaseInsensitiveOrder) {
     TempDir dir;
@@ -570,6 +719,99 @@ TEST(ReadFirstLineSharedRead, FailsWhileAnotherProgramHoldsAWriteLock) {
     ASSERT_TRUE(reader.Locked());
     EXPECT_EQ(ReadFirstLineSharedRead(file), "DESCONECTAR");   // readers share
 }
+
+#else   // the Win32 back end
+
+// The folders of a pass, held open: listed, read and moved through their
+// handles, and not to be renamed away while held.
+TEST(Win32Files, AHeldFolderIsListedReadAndMovedThroughItsHandle) {
+    TempDir dir;
+    dir.Write("raiz\\123\\Retorno\\a-mdfe.err", "a\r\nsegunda");
+    dir.Write("raiz\\123\\Retorno\\b-mdfe.err", "b");
+    dir.Write("raiz\\123\\Erro\\b-mdfe.err", "antigo");
+    const std::string raiz = dir.str() + "raiz\\";
+    HeldFolder retorno(raiz, raiz + "123\\Retorno\\");
+    HeldFolder erro(raiz, raiz + "123\\Erro");
+    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), Error);
+    EXPECT_EQ(retorno.List("*-mdfe.err*"), (std::vector<std::string>{"a-mdfe.err", "b-mdfe.err"}));
+    EXPECT_EQ(retorno.Read("a-mdfe.err", kMaxTreeFileBytes), "a\r\nsegunda");
+    EXPECT_EQ(retorno.FirstLine("a-mdfe.err"), "a");
+    EXPECT_TRUE(retorno.Stamp("a-mdfe.err"));
+    EXPECT_EQ(retorno.Stamp("nada.err"), std::nullopt);
+    EXPECT_EQ(retorno.Stamp("..\\Erro\\b-mdfe.err"), std::nullopt);   // a name, never a path
+    EXPECT_EQ(retorno.MoveTo("a-mdfe.err", erro), "a-mdfe.err");
+    EXPECT_EQ(retorno.MoveTo("B-MDFE.ERR", erro), "B-MDFE.2.ERR");   // taken in another letter case
+    EXPECT_EQ(dir.Read("raiz\\123\\Erro\\b-mdfe.err"), "antigo");
+    EXPECT_EQ(dir.Read("raiz\\123\\Erro\\B-MDFE.2.ERR"), "b");
+    // Nobody renames a held folder away (to put a link in its place).
+    const std::wstring held = test::U8(raiz + "123\\Retorno").wstring();
+    const std::wstring away = test::U8(raiz + "123\\Retorno.velho").wstring();
+    EXPECT_FALSE(::MoveFileExW(held.c_str(), away.c_str(), 0));
+    { HeldFolder released = std::move(retorno); }
+    EXPECT_TRUE(::MoveFileExW(held.c_str(), away.c_str(), 0));
+}
+
+// "x.err" arriving where x.2.err to x.10000.err were planted: one listing of
+// the folder and one more name, not ten thousand tries.
+TEST(Win32Files, ATakenNameCostsOneListingNotATryPerName) {
+    TempDir dir;
+    dir.Write("Erro\\x.err", "0");
+    for (int n = 2; n <= 10000; ++n) dir.Write("Erro\\x." + std::to_string(n) + ".err", "0");
+    dir.Write("Retorno\\x.err", "novo");
+    HeldFolder retorno(dir.str() + "Retorno");
+    HeldFolder erro(dir.str() + "Erro");
+    const auto before = detail::CountedMoveLookUps();
+    EXPECT_EQ(retorno.MoveTo("x.err", erro), "x.10001.err");
+    const auto after = detail::CountedMoveLookUps();
+    EXPECT_EQ(after.namesTried - before.namesTried, 2u);
+    EXPECT_EQ(after.listings - before.listings, 1u);
+    EXPECT_EQ(dir.Read("Erro\\x.10001.err"), "novo");
+}
+
+// A folder link in the place of a company's folder. Wine 8 makes none of
+// its own (CreateSymbolicLinkW reports success and makes nothing), but shows
+// one made on the Linux side, as a Samba server's share may hold it, as a
+// reparse point: scripts/windows.sh makes such a tree and names it in
+// VELMORA_WINE_LINKS (raiz/123 a folder, raiz/456 a link to fora).
+TEST(Win32Files, AFolderLinkIsNeverHeldNorMadeAFolderIn) {
+    const char* links = std::getenv("VELMORA_WINE_LINKS");
+    if (!links || !*links) GTEST_SKIP() << "no folder link made on the Linux side (VELMORA_WINE_LINKS)";
+    // Wine's drive Z: is the Linux root.
+    std::string raiz = std::string("Z:") + links + "/raiz/";
+    std::replace(raiz.begin(), raiz.end(), '/', '\\');
+    EXPECT_TRUE(HeldFolder(raiz, raiz + "123\\").Path() == raiz + "123\\");
+    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\"), FolderIsLink);
+    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), FolderIsLink);
+    EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "456\\Retorno\\"));
+    EXPECT_TRUE(HasLinkBelow(raiz, raiz + "456\\"));
+    EXPECT_TRUE(fs::is_empty(test::U8(std::string("Z:") + links + "/fora")));
+}
+
+// A path that is no exact UTF-8 is never opened under the name its lossy
+// conversion would give, and a listed name that is no exact UTF-16 is
+// never converted into another (Wine makes no such name to list).
+TEST(Win32Files, NamesWhoseConversionIsNotExactAreNeverOpenedAsOthers) {
+    TempDir dir;
+    dir.Write("a\xEF\xBF\xBD-sit.xml", "U+FFFD");   // what "a\xE7-sit.xml" would become
+    EXPECT_THROW(ReadPlainFile(dir.str() + "a\xE7-sit.xml", kMaxTreeFileBytes), Error);
+    EXPECT_FALSE(PlainFileExists(dir.str() + "a\xE7-sit.xml"));
+    EXPECT_EQ(win32::WidenExact("a\xE7"), std::nullopt);
+    EXPECT_EQ(win32::NarrowExact(std::wstring(L"a") + wchar_t(0xD800)), std::nullopt);
+}
+
+TEST(Win32Files, TheMarkerIsNotReadWhileAnotherProgramWritesIt) {
+    TempDir dir;
+    const std::string marker = dir.Write("Dados\\Conectado.txt", "DESCONECTAR\r\n");
+    {
+        std::ofstream writer(dir.path() / "Dados" / "Conectado.txt", std::ios::app);
+        ASSERT_TRUE(writer);
+        EXPECT_EQ(ReadFirstLineSharedRead(marker), std::nullopt);
+        EXPECT_EQ(ReadFirstLine(marker), "DESCONECTAR");   // the plain read does not care
+    }
+    EXPECT_EQ(ReadFirstLineSharedRead(marker), "DESCONECTAR");
+}
+
+#endif
 
 }   // namespace
 }   // namespace velmora::platform
