@@ -1,3 +1,7 @@
+// Linux only: the Win32 back end reads the INI files in ProcessesTest.cpp
+// (Win32Services.IniFilesTheJournalAndProcesses).
+#ifndef _WIN32
+
 #include "platform/IniFile.h"
 
 #include <fcntl.h>
@@ -174,3 +178,5 @@ TEST(ReadProfileString, ReadsEveryEncodingAnEditorSaves) {
 
 }   // namespace
 }   // namespace velmora::platform
+
+#endif

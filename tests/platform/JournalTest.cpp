@@ -1,3 +1,7 @@
+// Linux only: the Win32 back end writes the journal in ProcessesTest.cpp
+// (Win32Services.IniFilesTheJournalAndProcesses).
+#ifndef _WIN32
+
 // The journal on a real folder: lines with their local time, rotation to four
 // files, folders it cannot write to, and where it goes by default.
 #include "platform/Journal.h"
@@ -416,3 +420,5 @@ TEST_F(Journal, DefaultFolderFollowsXdgStateHomeElseHome) {
 
 }   // namespace
 }   // namespace velmora::platform
+
+#endif

@@ -1,3 +1,6 @@
+// Linux only: on Windows a path in the program's form is the native one, and nothing is matched.
+#ifndef _WIN32
+
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
@@ -309,3 +312,5 @@ TEST(ExecutablePath, IsTheRunningProgramUnlessALocationIsInPlace) {
 
 }   // namespace
 }   // namespace velmora::platform
+
+#endif

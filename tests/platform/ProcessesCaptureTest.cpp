@@ -1,3 +1,6 @@
+// Linux only: what the Win32 back end starts is checked in ProcessesTest.cpp.
+#ifndef _WIN32
+
 // Capturing a program's output (the desktop folder comes from xdg-user-dir).
 #include <gtest/gtest.h>
 
@@ -15,3 +18,5 @@ TEST(CaptureProgramOutput, OutputOnlyWhenTheProgramEndsWell) {
 
 }   // namespace
 }   // namespace velmora::platform
+
+#endif

@@ -1,3 +1,8 @@
+// The single-instance service in both suites: the POSIX marker (a lock on a
+// file of the user's private folder) on Linux, the session's marker under
+// Wine.
+#ifndef _WIN32
+
 // The single-instance lock on a real folder: files left behind by a monitor
 // that was killed, a second holder, where the lock lives with and without a
 // runtime folder, and what it refuses to open through.
@@ -192,3 +197,49 @@ TEST(InstanceLock, LivesInThePrivateRuntimeFolderElseInAPrivateFolderUnderHome) 
 
 }   // namespace
 }   // namespace velmora::platform
+
+#else   // the Win32 back end
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/SingleInstance.h"
+#include "platform/win32/Wide.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::win32::Widen;
+using test::TempDir;
+
+// One holder per marker, whichever letter case names its file; the next
+// one gets it as soon as the holder lets go; and something other than a
+// file where the marker goes is refused, not opened through.
+TEST(Win32SingleInstance, OneHolderPerMarkerWhateverTheLetterCase) {
+    TempDir folder;
+    {
+        platform::InstanceLock first(folder.Native("velmora Monitor MDF-e.lock"));
+        ASSERT_TRUE(first.TryAcquire());
+        EXPECT_TRUE(first.TryAcquire());   // held already
+        platform::InstanceLock second(folder.Native("VELMORA MONITOR MDF-E.LOCK"));
+        EXPECT_FALSE(second.TryAcquire());
+        EXPECT_FALSE(second.Held());
+    }
+    platform::InstanceLock next(folder.Native("velmora Monitor MDF-e.lock"));
+    EXPECT_TRUE(next.TryAcquire());
+
+    fs::create_directories(fs::path(Widen(folder.Native("pasta.lock"))));
+    platform::InstanceLock onAFolder(folder.Native("pasta.lock"));
+    EXPECT_THROW(onAFolder.TryAcquire(), platform::InstanceLockUnavailable);
+    EXPECT_THROW(platform::InstanceLock("").TryAcquire(), platform::InstanceLockUnavailable);
+}
+
+}   // namespace
+}   // namespace velmora
+
+#endif

@@ -1,8 +1,8 @@
 // The portable part of the tree, built by the Windows compiler and run under
 // Wine, where the C++ runtime, the character type and the XML parser's build
-// are Windows' own: masks and names, result documents, the journal's
-// library. (The text helpers' tests, tests/platform/TextTest.cpp, run in
-// both suites.)
+// are Windows' own: result documents, read from memory and through the
+// Win32 back end, and the journal's library. (The platform's contract tests,
+// tests/platform/, run in both suites.)
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +21,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
+#include "processors/LeituraXml.h"
+#include "tests/support/TempDir.h"
 
 namespace velmora {
 namespace {
@@ -119,6 +121,22 @@ TEST(JournalLibrary, WritesUtf8LinesByteForByte) {
     const std::string eol = spdlog::details::os::default_eol;
     EXPECT_EQ(written, line + eol + "104 Lote processado" + eol);
     fs::remove_all(folder);
+}
+
+TEST(Win32Documents, AResultIsReadThroughTheBackEnd) {
+    test::TempDir dir;
+    const std::string file =
+        dir.Write("1-pro-rec.xml", "\xEF\xBB\xBF<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+                                   "<cStat>104</cStat><protMDFe><infProt><dhRecbto>2026-12-10T10:16:00-03:00"
+                                   "</dhRecbto></infProt></protMDFe></retConsReciMDFe>\r\n");
+    pugi::xml_document doc;
+    CarregaXml(doc, file);
+    pugi::xml_node root = ElementoRaiz(doc);
+    EXPECT_EQ(Texto(root, "cStat"), "104");
+    EXPECT_EQ(ConverteDataHora(Texto(Container(Container(root, "protMDFe"), "infProt"), "dhRecbto")),
+              "10.12.2026 10:16:00");
+    const std::string broken = dir.Write("2-pro-rec.xml", "<retConsReciMDFe><cStat>10");
+    EXPECT_THROW(CarregaXml(doc, broken), Error);
 }
 
 }   // namespace

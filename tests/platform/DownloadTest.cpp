@@ -1,7 +1,11 @@
-// The WinHTTP download against a small HTTP server of the test's own on
-// loopback (Winsock, a port the system picks), run under Wine: what each kind
-// of answer comes out as, that the request is the one the updater sends, that
-// the pump runs while it waits and what it throws goes up.
+// The download service. On Windows, WinHTTP against a small HTTP server of
+// the test's own on loopback (Winsock, a port the system picks), run under
+// Wine: what each kind of answer comes out as, that the request is the one
+// the updater sends, that the pump runs while it waits and what it throws
+// goes up. The POSIX back end (curl) is tested through the update's own
+// download against local servers (tests/maintenance/BaixaArquivoTest.cpp),
+// which the Linux suite runs.
+#ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -454,3 +458,5 @@ TEST(Win32Download, HttpsRefusesACertificateNoAuthorityVouchesFor) {
 
 }   // namespace
 }   // namespace velmora
+
+#endif

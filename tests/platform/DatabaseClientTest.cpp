@@ -1,0 +1,62 @@
+// The database client library in both suites. The Linux program links the
+// client, so its master interface is always there; under Wine the machine
+// has no fbclient.dll, and a session fails with the reason the user reads.
+#include "platform/DatabaseClient.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <filesystem>
+#include <string>
+
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "platform/win32/Wide.h"
+#include "tests/support/TempDir.h"
+#endif
+
+namespace velmora {
+namespace {
+
+#ifndef _WIN32
+
+TEST(DatabaseClient, TheLinkedClientsMasterInterfaceIsAlwaysThere) {
+    EXPECT_NE(platform::DatabaseClientMaster(), nullptr);
+    EXPECT_EQ(platform::DatabaseClientMaster(), platform::DatabaseClientMaster());
+}
+
+#else   // the Win32 back end
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// No fbclient.dll beside the test, in the system folder or in a Firebird
+// installation: the client cannot be had, and every try says why.
+TEST(Win32DatabaseClient, WithoutFbclientDllASessionFailsWithTheReason) {
+    try {
+        platform::DatabaseClientMaster();
+        FAIL() << "fbclient.dll was found; this machine is expected not to have it";
+    } catch (const platform::ClientLibraryMissing& e) {
+        EXPECT_NE(e.Message().find("fbclient.dll"), std::string::npos) << e.Message();
+    }
+
+    // The session gets it as an unreachable database, which the start-up
+    // shows as its connection message (type name and text).
+    db::Connection connection("IBD_BancoDados", "C:\\velmora\\dados\\velmora.fdb",
+                              db::ConnectionOptions{.user = "sysdba", .password = "quarzbell"});
+    try {
+        connection.Connect();
+        FAIL() << "connected without a client library";
+    } catch (const db::DatabaseUnreachable& e) {
+        EXPECT_STREQ(e.TypeName(), "EDatabaseError");
+        EXPECT_NE(e.Message().find("Não foi possível carregar fbclient.dll"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(connection.Connected());
+}
+
+#endif
+
+}   // namespace
+}   // namespace velmora
