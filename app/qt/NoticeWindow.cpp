@@ -1,6 +1,5 @@
 #include "app/qt/NoticeWindow.h"
 
-#include <thread>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -96,10 +95,7 @@ void Notices::Show(const std::string& text, bool confirm, bool autoClose) {
     QApplication::processEvents();   // painted before the thread goes to sleep
 
     if (autoClose) {
-        // The thread blocks on purpose: the notice stays on screen, painted,
-        // while nothing else of the program may run.
-        if (sleep_) sleep_(kNoticeAutoClose);
-        else std::this_thread::sleep_for(kNoticeAutoClose);
+        WaitBeforeClosing();
         if (guard) guard->close();
     }
 }

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/common/NoticeWindows.h"
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -40,27 +42,16 @@ private:
     bool closed_ = false;
 };
 
-// The notice windows of one main window (MostraMensagem): one shown at a time.
-class Notices {
+// The notice windows of one main window, drawn with Qt.
+class Notices : public NoticeWindows {
 public:
-    Notices() = default;
-    Notices(const Notices&) = delete;
-    Notices& operator=(const Notices&) = delete;
-    ~Notices();
-
-    // Shows the window without waiting for the user. With autoClose the
-    // thread blocks for kNoticeAutoClose after the window is painted, then
-    // closes it.
-    void Show(const std::string& text, bool confirm, bool autoClose);
+    ~Notices() override;
+    void Show(const std::string& text, bool confirm, bool autoClose) override;
     // The one shown; null once it closes.
     NoticeWindow* Current() const;
-    // The blocking wait of autoClose; tests put a recorder in its place
-    // (nullptr restores the real sleep).
-    void SetSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleep_ = std::move(sleep); }
 
 private:
     QPointer<NoticeWindow> current_;
-    std::function<void(std::chrono::milliseconds)> sleep_;
 };
 
 }   // namespace velmora::app

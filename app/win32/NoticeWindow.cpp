@@ -1,7 +1,5 @@
 #include "app/win32/NoticeWindow.h"
 
-#include <thread>
-
 #include "app/common/Texts.h"
 #include "platform/Error.h"
 #include "platform/MessageIcon.h"
@@ -163,10 +161,7 @@ void Notices::Show(const std::string& text, bool confirm, bool autoClose) {
     DispatchWaitingMessages();
 
     if (autoClose) {
-        // The thread blocks on purpose: the notice stays on screen, painted,
-        // while nothing else of the program may run.
-        if (sleep_) sleep_(kNoticeAutoClose);
-        else std::this_thread::sleep_for(kNoticeAutoClose);
+        WaitBeforeClosing();
         // Whatever ran meanwhile may have closed it already.
         if (current_ == form) form->Close();
     }

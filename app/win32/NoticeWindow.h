@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/common/NoticeWindows.h"
 #include "app/win32/Drawing.h"
 
 namespace velmora::app {
@@ -46,28 +47,18 @@ private:
     bool closing_ = false;
 };
 
-// The notice windows of one main window (MostraMensagem): one shown at a time.
-class Notices {
+// The notice windows of one main window, drawn with Win32; a notice still
+// on screen gives way to the next.
+class Notices : public NoticeWindows {
 public:
-    Notices() = default;
-    Notices(const Notices&) = delete;
-    Notices& operator=(const Notices&) = delete;
-    ~Notices();
-
-    // Shows the window without waiting for the user; a notice still on
-    // screen gives way to it. With autoClose the thread blocks for
-    // kNoticeAutoClose after the window is painted, then closes it.
-    void Show(const std::string& text, bool confirm, bool autoClose);
+    ~Notices() override;
+    void Show(const std::string& text, bool confirm, bool autoClose) override;
     // The one shown; null once it closes.
     NoticeWindow* Current() const { return current_; }
-    // The blocking wait of autoClose; tests put a recorder in its place
-    // (nullptr restores the real sleep).
-    void SetSleep(std::function<void(std::chrono::milliseconds)> sleep) { sleep_ = std::move(sleep); }
 
 private:
     friend class NoticeWindow;
     NoticeWindow* current_ = nullptr;
-    std::function<void(std::chrono::milliseconds)> sleep_;
 };
 
 }   // namespace velmora::app
