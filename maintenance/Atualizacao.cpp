@@ -17,6 +17,7 @@
 #include "platform/MessageIcon.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
+#include "maintenance/AvisoDoSistema.h"
 
 namespace velmora {
 

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "processors/Pastas.h"
 #include "processors/Processadores.h"
+#include "maintenance/AvisoDoSistema.h"
 
 namespace velmora {
 

@@ -8,6 +8,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "maintenance/AvisoDoSistema.h"
 
 namespace velmora {
 

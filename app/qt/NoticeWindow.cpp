@@ -10,6 +10,7 @@
 #include "app/common/Texts.h"
 #include "app/qt/Icons.h"
 #include "platform/MessageIcon.h"
+#include "maintenance/AvisoDoSistema.h"
 
 namespace velmora::app {
 

@@ -3,6 +3,7 @@
 #include "app/common/Texts.h"
 #include "platform/Error.h"
 #include "platform/MessageIcon.h"
+#include "maintenance/AvisoDoSistema.h"
 
 namespace velmora::app {
 
