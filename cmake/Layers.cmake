@@ -8,9 +8,22 @@
 # build tree instead, holding links to just the folders it may include from:
 # an include that runs up a layer names a file no root has, and the build
 # fails there. The root is public, so a layer above sees the layers below
-# through it. The arrows between the engine's four folders, the toolkits'
-# and back ends' own folders, and which folders may include the operating
-# system's headers, are checked by scripts/check-layers.sh.
+# through it.
+#
+# What the include roots cannot see (the arrows between the engine's four
+# folders, a back end's or a toolkit's own folder, the system's, Firebird's
+# and Qt's headers, several of which sit on the compiler's own path) is
+# checked by scripts/check-layers.sh. It runs at every build, before any
+# layer is compiled, so that a wrong include fails the build in both builds
+# and not only in CI. It asks git for the files: a tree without git skips it.
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/.git)
+  add_custom_target(velmora_layers ALL
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers.sh
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    VERBATIM)
+endif()
+
 function(velmora_include_root target)
   set(root ${CMAKE_BINARY_DIR}/include-roots/${target})
   file(MAKE_DIRECTORY ${root})
@@ -18,6 +31,9 @@ function(velmora_include_root target)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   endforeach()
   target_include_directories(${target} PUBLIC ${root})
+  if(TARGET velmora_layers)
+    add_dependencies(${target} velmora_layers)
+  endif()
 endfunction()
 
 # The engine is four folders in one library; each folder adds its sources.
