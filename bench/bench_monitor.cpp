@@ -121,7 +121,7 @@ public:
     std::chrono::steady_clock::time_point Now() const override { return {}; }
     void SetTimerEnabled(bool on) override { timer_ = on; }
     bool TimerEnabled() const override { return timer_; }
-    void ShowFileName(const std::string&) override {}
+    void MostraArquivo(const std::string&) override {}
     void ShowCounters(const Contadores&) override {}
     void ShowVersion(const std::string&) override {}
     void ShowStatus(const std::string&) override {}

@@ -216,7 +216,7 @@ bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump) {
     if (baixado) {
         if (platform::RenameFile(baixando, atualizador))
             platform::journal::Write("atualização: " + std::string(kAtualizador) + " baixado");
-        else platform::DeleteFile(baixando);
+        else platform::RemoveFile(baixando);
     }
     return baixado || platform::FileExists(atualizador);
 }

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 #include "db/Database.h"
-#include "maintenance/ServicosAtualizacao.h"
-#include "maintenance/EstadoAtualizacao.h"
+#include "maintenance/UpdateServices.h"
+#include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
 #include "platform/Download.h"
 

@@ -39,12 +39,12 @@ void VerificaPrimeiraExecucao(const UpdateState& estado) {
     const std::string sobra = LeftoverFile(estado);
     if (platform::FileExists(marcador)) {
         CriaAtalho(estado);
-        platform::DeleteFile(sobra);
+        platform::RemoveFile(sobra);
         // Only the ERP's main programs keep the shared update folder filled.
         if (estado.program == "velmoraEmpresa.exe" || estado.program == "velmoraEmpresa4.exe") CopiaExecutaveis(estado);
-        platform::DeleteFile(marcador);
+        platform::RemoveFile(marcador);
     }
-    platform::DeleteFile(sobra);
+    platform::RemoveFile(sobra);
 }
 
 void CriaAtalho(const UpdateState& estado) {
@@ -74,7 +74,7 @@ void CopiaExecutaveis(const UpdateState& estado) {
         // What the update folder already holds is newer or deliberately
         // different: it is never replaced.
         if (!platform::FileExists(destino + "\\" + nome))
-            platform::CopyFile(mestre + "\\" + nome, destino + "\\" + nome, true);
+            platform::CopyFileTo(mestre + "\\" + nome, destino + "\\" + nome, true);
     }
 }
 

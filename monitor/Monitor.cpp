@@ -190,7 +190,7 @@ void Monitor::AtualizaContadores() { ui_.ShowCounters(counters_); }
 
 void Monitor::MostraArquivo(const std::string& name) {
     fileInHand_ = name;
-    ui_.ShowFileName(name);
+    ui_.MostraArquivo(name);
 }
 
 void Monitor::MostraVersao() {

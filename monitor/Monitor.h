@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 #include "db/Database.h"
-#include "maintenance/ServicosAtualizacao.h"
-#include "maintenance/EstadoAtualizacao.h"
+#include "maintenance/UpdateServices.h"
+#include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
 #include "monitor/ProgramEnd.h"
 #include "monitor/Session.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"
 #include "processors/Pastas.h"
-#include "processors/ServicosPassagem.h"
+#include "processors/PassServices.h"
 
 namespace velmora {
 

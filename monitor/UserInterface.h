@@ -36,7 +36,7 @@ public:
     virtual void SetTimerEnabled(bool on) = 0;   // switching on a running timer changes nothing
     virtual bool TimerEnabled() const = 0;
 
-    virtual void ShowFileName(const std::string& name) = 0;      // repainted at once
+    virtual void MostraArquivo(const std::string& name) = 0;     // repainted at once
     virtual void ShowCounters(const Contadores& counters) = 0;   // repainted at the next dispatch
     virtual void ShowVersion(const std::string& text) = 0;       // repainted at once
     // One line on what the monitor is doing or why it stopped, on the window

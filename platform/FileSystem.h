@@ -162,12 +162,12 @@ private:
 // copied (never a link's target), flushed, put in place and only then removed
 // from its folder.
 std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const std::string& to);
-bool DeleteFile(const std::string& path);
+bool RemoveFile(const std::string& path);
 // Rename that never replaces an existing file.
 bool RenameFile(const std::string& from, const std::string& to);
 // Copy; with failIfExists an existing destination is left alone (false). The
 // copy keeps the source's last-write time, as a Windows copy does.
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
 
 std::optional<FileStamp> StampOf(const std::string& path);
 

@@ -4,7 +4,7 @@
 // the mask it lists the return folder with, and what it does with one file.
 #include <cstdint>
 #include <string>
-#include "processors/Passagem.h"
+#include "processors/CompanyPass.h"
 
 namespace velmora {
 

@@ -322,7 +322,7 @@ void MainWindow::SetTimerEnabled(bool on) {
 
 bool MainWindow::TimerEnabled() const { return Timer1->isActive(); }
 
-void MainWindow::ShowFileName(const std::string& name) {
+void MainWindow::MostraArquivo(const std::string& name) {
     lblNomeArquivo->setText(Q(name));
     // Drawn now: the thread stays busy with the file until it is done.
     lblNomeArquivo->repaint();

@@ -52,7 +52,7 @@ public:
     void Wait(std::chrono::milliseconds duration) override;
     void SetTimerEnabled(bool on) override;
     bool TimerEnabled() const override;
-    void ShowFileName(const std::string& name) override;
+    void MostraArquivo(const std::string& name) override;
     void ShowCounters(const Contadores& counters) override;
     void ShowVersion(const std::string& text) override;
     void ShowStatus(const std::string& line) override;

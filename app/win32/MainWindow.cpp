@@ -373,7 +373,7 @@ void MainWindow::SetTimerInterval(UINT milliseconds) {
     if (timerOn_ && window_) ::SetTimer(window_, kTimerId, timerInterval_, nullptr);
 }
 
-void MainWindow::Open() {
+void MainWindow::pmnuiOpenClick() {
     if (!window_) return;
     ::ShowWindow(window_, ::IsIconic(window_) ? SW_RESTORE : SW_SHOW);
     ::SetForegroundWindow(window_);
@@ -381,7 +381,7 @@ void MainWindow::Open() {
     ::ShowWindow(application_, SW_HIDE);
 }
 
-void MainWindow::Minimize() {
+void MainWindow::BitBtn1Click() {
     if (window_) ::SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
@@ -428,20 +428,20 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kTrayMessage:
         // Only the double click and the right button's press do something;
         // single clicks, the release and moves do nothing.
-        if (lParam == WM_LBUTTONDBLCLK) Open();
+        if (lParam == WM_LBUTTONDBLCLK) pmnuiOpenClick();
         else if (lParam == WM_RBUTTONDOWN) PopUpMenu();
         return 0;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (lParam == 0 && HIWORD(wParam) == 0) {   // the tray menu
-            if (id == kMenuOpen) Open();
+            if (id == kMenuOpen) pmnuiOpenClick();
             else if (id == kMenuExit) Invoke(handlers_.exit);
             return 0;
         }
         if (HIWORD(wParam) != BN_CLICKED) break;
         if (id == kRestartButton) Invoke(handlers_.restart);
         else if (id == kResetButton) Invoke(handlers_.zero);
-        else if (id == kMinimizeButton) Minimize();
+        else if (id == kMinimizeButton) BitBtn1Click();
         return 0;
     }
     case WM_TIMER:
@@ -499,11 +499,11 @@ LRESULT CALLBACK MainWindow::ApplicationProcedure(HWND window, UINT message, WPA
         self->application_ = nullptr;
     } else if (self && message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) {
         // The taskbar button of a window put away without a tray icon.
-        self->Open();
+        self->pmnuiOpenClick();
         return 0;
     } else if (self && message == WM_CLOSE) {
         // Closing the taskbar button puts the window away like its close box.
-        self->Minimize();
+        self->BitBtn1Click();
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
@@ -567,7 +567,7 @@ void MainWindow::SetText(int id, const std::string& text, bool paintNow) {
     if (paintNow) ::UpdateWindow(control);
 }
 
-void MainWindow::ShowFileName(const std::string& name) {
+void MainWindow::MostraArquivo(const std::string& name) {
     // Drawn now: the thread stays busy with the file until it is done.
     SetText(kFileName, name, true);
 }

@@ -75,9 +75,9 @@ public:
     void SetTimerInterval(UINT milliseconds);
 
     // "&Abrir Monitor MDF-e" and the tray icon's double click.
-    void Open();
+    void pmnuiOpenClick();
     // "Minimizar": asks the window to close, which puts it away.
-    void Minimize();
+    void BitBtn1Click();
 
     // ---- UserInterface ----
     void ShowMessage(const std::string& title, const std::string& text, Icon icon) override;
@@ -86,7 +86,7 @@ public:
     void Wait(std::chrono::milliseconds duration) override;
     void SetTimerEnabled(bool on) override;
     bool TimerEnabled() const override { return timerOn_; }
-    void ShowFileName(const std::string& name) override;
+    void MostraArquivo(const std::string& name) override;
     void ShowCounters(const Contadores& counters) override;
     void ShowVersion(const std::string& text) override;
     void ShowStatus(const std::string& line) override;

@@ -413,7 +413,7 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
     }
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
     const std::string native = ToNative(path);
     FolderIndex::OwnNameChange change(native, "");
     return unlink(native.c_str()) == 0 && change.Done();
@@ -426,7 +426,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return PlaceNoReplace(ToNative(from), dir.Get(), nativeTo) == Placement::Placed;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists) {
     const std::string nativeFrom = ToNative(from);
     const std::string nativeTo = ToNative(to);
     if (failIfExists && access(nativeTo.c_str(), F_OK) == 0) return false;

@@ -301,14 +301,14 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
     }
 }
 
-bool DeleteFile(const std::string& path) { return ::DeleteFileW(WideNative(path).c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return ::DeleteFileW(WideNative(path).c_str()) != 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     if (!PlainFileExists(from)) return false;
     return PlaceNoReplace(WideNative(from), WideNative(to)) == Placement::Placed;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists) {
     // The source is never a link's target, and a link or folder in the
     // destination's place is never written through.
     if (!PlainFileExists(from)) return false;

@@ -1,7 +1,7 @@
 #pragma once
-// What every file of the Windows back end needs: the system's headers with
-// the program's own names kept free of its macros, the program's UTF-8 text
-// as the system's UTF-16 and back, and handles that close themselves.
+// What every file of the Windows back end needs: the system's headers, the
+// program's UTF-8 text as the system's UTF-16 and back, and handles that
+// close themselves.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -9,11 +9,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-
-// windows.h maps these names to their "W" functions; the platform's own
-// DeleteFile and CopyFile (FileSystem.h) must keep their names.
-#undef DeleteFile
-#undef CopyFile
 
 #include <optional>
 #include <string>

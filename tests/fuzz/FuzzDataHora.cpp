@@ -16,7 +16,7 @@
 
 #include "processors/LeituraXml.h"
 #include "processors/Numeros.h"
-#include "processors/Passagem.h"
+#include "processors/CompanyPass.h"
 #include "platform/Text.h"
 
 namespace {

@@ -577,40 +577,40 @@ TEST(RenameFile, NeverReplaces) {
     EXPECT_FALSE(RenameFile(a, dir.str() + "d.exe"));   // the source is gone
 }
 
-TEST(CopyFile, FailIfExistsLeavesTheDestinationAlone) {
+TEST(CopyFileTo, FailIfExistsLeavesTheDestinationAlone) {
     TempDir dir;
     const std::string from = dir.Write("mestre/velmoraEmpresa.exe", "novo");
     dir.Write("atualiza/velmoraEmpresa.exe", "antigo");
     fs::create_directory(dir.path() / "vazia");
     test::SetLocalWriteTime(from, 2020, 1, 2, 3, 4, 6);
 
-    EXPECT_FALSE(CopyFile(from, dir.str() + "atualiza\\velmoraEmpresa.exe", true));
+    EXPECT_FALSE(CopyFileTo(from, dir.str() + "atualiza\\velmoraEmpresa.exe", true));
     EXPECT_EQ(dir.Read("atualiza/velmoraEmpresa.exe"), "antigo");
 
-    EXPECT_TRUE(CopyFile(from, dir.str() + "vazia\\velmoraEmpresa.exe", true));
+    EXPECT_TRUE(CopyFileTo(from, dir.str() + "vazia\\velmoraEmpresa.exe", true));
     EXPECT_EQ(dir.Read("vazia/velmoraEmpresa.exe"), "novo");
     // A copy keeps the last-write time, as the update check compares it.
     EXPECT_EQ(LastWriteTime(dir.str() + "vazia\\velmoraEmpresa.exe"), (LocalDateTime{2020, 1, 2, 3, 4, 6}));
 
-    EXPECT_TRUE(CopyFile(from, dir.str() + "atualiza\\velmoraEmpresa.exe", false));
+    EXPECT_TRUE(CopyFileTo(from, dir.str() + "atualiza\\velmoraEmpresa.exe", false));
     EXPECT_EQ(dir.Read("atualiza/velmoraEmpresa.exe"), "novo");
     EXPECT_EQ(dir.Read("mestre/velmoraEmpresa.exe"), "novo");
 
-    EXPECT_FALSE(CopyFile(dir.str() + "mestre\\nada.exe", dir.str() + "vazia\\nada.exe", false));
-    EXPECT_FALSE(CopyFile(from, dir.str() + "semPasta\\velmoraEmpresa.exe", false));
+    EXPECT_FALSE(CopyFileTo(dir.str() + "mestre\\nada.exe", dir.str() + "vazia\\nada.exe", false));
+    EXPECT_FALSE(CopyFileTo(from, dir.str() + "semPasta\\velmoraEmpresa.exe", false));
     EXPECT_FALSE(dir.Exists("vazia/nada.exe"));
     // Only the copied file is left: no temporary file remains after a failure.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "vazia"), fs::directory_iterator()), 1);
 }
 
-TEST(DeleteFile, RemovesFilesOnly) {
+TEST(RemoveFile, RemovesFilesOnly) {
     TempDir dir;
     const std::string file = dir.Write("Exec-velmoraEmpresa.exe", "x");
     fs::create_directory(dir.path() / "pasta");
-    EXPECT_TRUE(DeleteFile(file));
+    EXPECT_TRUE(RemoveFile(file));
     EXPECT_FALSE(dir.Exists("Exec-velmoraEmpresa.exe"));
-    EXPECT_FALSE(DeleteFile(file));
-    EXPECT_FALSE(DeleteFile(dir.str() + "pasta"));
+    EXPECT_FALSE(RemoveFile(file));
+    EXPECT_FALSE(RemoveFile(dir.str() + "pasta"));
     EXPECT_TRUE(dir.Exists("pasta"));
 }
 

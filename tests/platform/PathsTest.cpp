@@ -224,10 +224,10 @@ TEST_F(LetterCase, AFolderFilledByOurOwnMovesIsFollowedAndOthersChangesAreSeen) 
         // free name) and the removal of the one that was there leave no
         // trace of that name.
         ASSERT_TRUE(MoveFileKeepingBoth(windows + "Retorno\\" + name(30), ok + name(3)));
-        ASSERT_TRUE(DeleteFile(ok + name(3)));
+        ASSERT_TRUE(RemoveFile(ok + name(3)));
         EXPECT_EQ(ToNative(ok + lower(name(3))), okNative + lower(name(3)));
         ASSERT_TRUE(RenameFile(windows + "Retorno\\" + name(31), ok + name(31)));
-        ASSERT_TRUE(CopyFile(ok + name(31), ok + name(32), true));
+        ASSERT_TRUE(CopyFileTo(ok + name(31), ok + name(32), true));
         EXPECT_EQ(ToNative(ok + lower(name(45))), okNative + lower(name(45)));
         EXPECT_EQ(detail::FolderReads(), afterMoves);   // none of that read the folder
         EXPECT_EQ(ToNative(ok + lower(name(32))), okNative + name(32));

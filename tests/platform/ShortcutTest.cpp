@@ -44,7 +44,7 @@ TEST(DesktopExecValue, QuotedAndEscapedForDesktopEntries) {
 #include "platform/win32/Wide.h"
 #include "tests/support/TempDir.h"
 
-// After Wide.h, which keeps windows.h from renaming DeleteFile and CopyFile.
+// After Wide.h, which includes windows.h without its min and max macros.
 #include <objidl.h>
 #include <shobjidl.h>
 
@@ -99,7 +99,7 @@ TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplace
     EXPECT_EQ(read.target, "D:\\Sistema João\\velmoraMonitorMDFe.exe");
     EXPECT_EQ(read.folder, "D:\\Sistema João");
 
-    platform::DeleteFile(link);
+    platform::RemoveFile(link);
 }
 
 }   // namespace

@@ -8,7 +8,7 @@
 #include "platform/Journal.h"
 #include "processors/LeituraXml.h"
 #include "processors/Numeros.h"
-#include "processors/Passagem.h"
+#include "processors/CompanyPass.h"
 #include "processors/Processadores.h"
 #include "tests/support/Engine.h"
 #include "tests/support/TempDir.h"

@@ -7,7 +7,7 @@
 #include "processors/FileList.h"
 #include "processors/LeituraXml.h"
 #include "processors/Numeros.h"
-#include "processors/Passagem.h"
+#include "processors/CompanyPass.h"
 #include "processors/ValoresSql.h"
 #include "db/Sql.h"
 #include "processors/Pastas.h"

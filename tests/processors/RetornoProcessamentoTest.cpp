@@ -9,7 +9,7 @@
 
 #include "processors/LeituraXml.h"
 #include "processors/Numeros.h"
-#include "processors/Passagem.h"
+#include "processors/CompanyPass.h"
 #include "processors/Pastas.h"
 #include "platform/Locale.h"
 #include "processors/Processadores.h"

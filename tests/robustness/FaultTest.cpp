@@ -31,8 +31,8 @@ const std::string kCnpj = "12345678000199";
 // written for it, the one point inside a file a test can reach.
 class HookedUi : public test::ScriptedUi {
 public:
-    void ShowFileName(const std::string& name) override {
-        ScriptedUi::ShowFileName(name);
+    void MostraArquivo(const std::string& name) override {
+        ScriptedUi::MostraArquivo(name);
         if (onShow && !name.empty()) onShow(name);
     }
     std::function<void(const std::string&)> onShow;

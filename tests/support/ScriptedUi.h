@@ -48,7 +48,7 @@ public:
         timerChanges.push_back(on);
     }
     bool TimerEnabled() const override { return timer; }
-    void ShowFileName(const std::string& name) override {
+    void MostraArquivo(const std::string& name) override {
         fileName = name;
         fileNames.push_back(name);
         if (!name.empty()) RunNext(atFileName);

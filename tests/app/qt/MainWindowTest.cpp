@@ -192,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(Locales, CounterDisplay, ::testing::ValuesIn(test::kTho
 TEST(MainWindow, FileNameAndVersionLinesShowWhatTheEngineSends) {
     Window w;
     w.show();
-    w.ShowFileName("MDFe41190612345678000199580010000001231000001234-pro-rec.xml");
+    w.MostraArquivo("MDFe41190612345678000199580010000001231000001234-pro-rec.xml");
     EXPECT_EQ(w.Text("lblNomeArquivo"), "MDFe41190612345678000199580010000001231000001234-pro-rec.xml");
-    w.ShowFileName("");
+    w.MostraArquivo("");
     EXPECT_EQ(w.Text("lblNomeArquivo"), "");
     w.ShowVersion("Versão: 25/03/2019 14:37");
     EXPECT_EQ(w.Text("lblVersao"), "Versão: 25/03/2019 14:37");
     // A long path is cut, it does not stretch the fixed window.
-    w.ShowFileName(std::string(400, 'x'));
+    w.MostraArquivo(std::string(400, 'x'));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.size(), QSize(540, 357));
 }
@@ -223,7 +223,7 @@ TEST(MainWindow, StatusLineShowsUnderTheFileNameAndInTheTrayTip) {
     EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e");
     const QRect buttonsBefore = w.Find<QPushButton>("BitBtn3")->geometry();
 
-    w.ShowFileName("123-pro-rec.xml");
+    w.MostraArquivo("123-pro-rec.xml");
     w.ShowStatus(stop);
     QCoreApplication::processEvents();
     EXPECT_EQ(status->text().toStdString(), stop);
@@ -273,7 +273,7 @@ TEST(MainWindow, TextsFromFilesAreShownAsPlainTextNeverAsMarkup) {
     for (QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        w.ShowFileName(text);
+        w.MostraArquivo(text);
         w.ShowVersion(text);
         w.ShowStatus(text);
         for (const char* name : {"lblNomeArquivo", "lblVersao", "lblSituacao"})
@@ -328,7 +328,7 @@ TEST(MainWindow, ZerarValoresClearsCountersAndFileNameAndLeavesTheTimerRunning) 
     shown.iMDFeAutorizada = 1500;
     shown.iConsultasMDFeErro = 3;
     w.ShowCounters(shown);
-    w.ShowFileName("x-sit.xml");
+    w.MostraArquivo("x-sit.xml");
     w.SetTimerEnabled(true);
     ASSERT_EQ(w.Text("lblMDFeAutorizada"), "1.500");
 

@@ -232,7 +232,7 @@ TEST(MainWindow, LinesShowTheEngineTextsAsTheyAreAndAreDrawnAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w.Handle()) != FALSE; }));
     DrainQueue();
     const std::pair<int, void (MainWindow::*)(const std::string&)> lines[] = {
-        {MainWindow::kFileName, &MainWindow::ShowFileName},
+        {MainWindow::kFileName, &MainWindow::MostraArquivo},
         {MainWindow::kVersion, &MainWindow::ShowVersion},
         {MainWindow::kStatus, &MainWindow::ShowStatus},
     };
@@ -251,7 +251,7 @@ TEST(MainWindow, LinesShowTheEngineTextsAsTheyAreAndAreDrawnAtOnce) {
         }
     }
     // A long path does not stretch the fixed window.
-    w.ShowFileName(std::string(400, 'x'));
+    w.MostraArquivo(std::string(400, 'x'));
     RECT client{};
     ::GetClientRect(w.Handle(), &client);
     EXPECT_EQ(client.right, 540);
@@ -641,8 +641,8 @@ TEST(EndOfProgram, CloseAndQuitTakesBothWindowsAndTheTrayIconAwayAndEndsTheLoop)
     EXPECT_EQ(w->Run(), 0);
     // Once only: a second end posts no second quit request.
     w->CloseAndQuit();
-    w->Minimize();
-    w->Open();
+    w->BitBtn1Click();
+    w->pmnuiOpenClick();
     MSG message;
     EXPECT_FALSE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     w.reset();

@@ -1,4 +1,4 @@
-#include "processors/Passagem.h"
+#include "processors/CompanyPass.h"
 
 #include <algorithm>
 #include <cctype>

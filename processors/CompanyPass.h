@@ -14,7 +14,7 @@
 #include "platform/FileSystem.h"
 #include "processors/FileList.h"
 #include "processors/Pastas.h"
-#include "processors/ServicosPassagem.h"
+#include "processors/PassServices.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 // messages during a download, and the end of the program.
 #include <string>
 #include "db/Database.h"
-#include "maintenance/EstadoAtualizacao.h"
+#include "maintenance/UpdateState.h"
 #include "platform/MessageIcon.h"
 
 namespace velmora {
