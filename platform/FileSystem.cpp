@@ -11,6 +11,9 @@
 
 namespace velmora::platform {
 
+FileTooLarge::FileTooLarge(const std::string& shown, uint64_t maxBytes)
+    : Error("O arquivo " + shown + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) + " MB e não é lido") {}
+
 namespace {
 
 // A device's name to Windows: "CON", "NUL", "COM1"... whatever extension

@@ -57,7 +57,8 @@ public:
 // A plain file larger than the monitor reads.
 class FileTooLarge : public Error {
 public:
-    using Error::Error;
+    // "O arquivo <shown> tem mais de <N> MB e não é lido", N in whole MiB.
+    FileTooLarge(const std::string& shown, uint64_t maxBytes);
     const char* TypeName() const noexcept override { return "EFileTooLarge"; }
 };
 

@@ -103,11 +103,7 @@ UniqueFd OpenPlainFile(const std::string& native, struct stat& st) {
 
 // The whole of an open plain file of at most `maxBytes`.
 std::string ReadAll(int fd, const struct stat& st, uint64_t maxBytes, const std::string& shown) {
-    auto tooLarge = [&] {
-        return FileTooLarge("O arquivo " + shown + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) +
-                            " MB e não é lido");
-    };
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) throw FileTooLarge(shown, maxBytes);
     std::string content;
     content.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
@@ -120,7 +116,7 @@ std::string ReadAll(int fd, const struct stat& st, uint64_t maxBytes, const std:
         }
         if (got == 0) return content;
         // Still growing past the limit while it is read.
-        if (content.size() + static_cast<size_t>(got) > maxBytes) throw tooLarge();
+        if (content.size() + static_cast<size_t>(got) > maxBytes) throw FileTooLarge(shown, maxBytes);
         content.append(buffer, static_cast<size_t>(got));
     }
 }

@@ -359,18 +359,14 @@ std::optional<std::string> ReadFirstLineSharedRead(const std::string& path) {
 namespace {
 
 std::string ReadAll(HANDLE file, uint64_t size, uint64_t maxBytes, const std::string& path) {
-    auto tooLarge = [&] {
-        return FileTooLarge("O arquivo " + path + " tem mais de " + std::to_string(maxBytes / (1024 * 1024)) +
-                            " MB e não é lido");
-    };
-    if (size > maxBytes) throw tooLarge();
+    if (size > maxBytes) throw FileTooLarge(path, maxBytes);
     std::string content;
     content.reserve(static_cast<size_t>(size));
     // One byte beyond the limit tells a file still growing past it.
     const size_t limit = static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX - 1)) + 1;
     if (!ReadUpTo(file, content, limit))
         throw Error("Não foi possível ler o arquivo " + path + ": " + SystemMessage(::GetLastError()));
-    if (content.size() > maxBytes) throw tooLarge();
+    if (content.size() > maxBytes) throw FileTooLarge(path, maxBytes);
     return content;
 }
 
