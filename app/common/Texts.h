@@ -55,9 +55,9 @@ inline constexpr int kPanelHeight = 40;
 struct Box {
     int left, top, width, height;
 };
-inline constexpr Box kMessageBox{8, 16, 517, 72};   // lblMensagem
-inline constexpr Box kAgreeBox{8, 94, 185, 17};     // ckbConcordo
-inline constexpr Box kOkBox{445, 7, 75, 25};        // btnOk, on the panel
+inline constexpr Box kMessageLabel{8, 16, 517, 72};   // lblMensagem
+inline constexpr Box kAgreeBox{8, 94, 185, 17};       // ckbConcordo
+inline constexpr Box kOkBox{445, 7, 75, 25};          // btnOk, on the panel
 // How long a notice that closes itself stays on screen, the program's thread
 // blocked meanwhile.
 inline constexpr std::chrono::milliseconds kNoticeAutoClose{5000};

@@ -31,7 +31,7 @@ NoticeWindow::NoticeWindow()
 
     lblMensagem = new QLabel(QString::fromUtf8(kNoticePlaceholder), this);
     lblMensagem->setObjectName("lblMensagem");
-    lblMensagem->setGeometry(At(kMessageBox));
+    lblMensagem->setGeometry(At(kMessageLabel));
     lblMensagem->setWordWrap(true);
     lblMensagem->setTextFormat(Qt::PlainText);
     lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -56,8 +56,8 @@ NoticeWindow::NoticeWindow(Notices& owner) : owner_(&owner) {
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         return control;
     };
-    make(L"STATIC", kNoticePlaceholder, SS_LEFT | SS_NOPREFIX, kMessageBox.left, kMessageBox.top, kMessageBox.width,
-         kMessageBox.height, kMessage);
+    make(L"STATIC", kNoticePlaceholder, SS_LEFT | SS_NOPREFIX, kMessageLabel.left, kMessageLabel.top,
+         kMessageLabel.width, kMessageLabel.height, kMessage);
     make(L"BUTTON", kAgreeCaption, BS_AUTOCHECKBOX | WS_TABSTOP, kAgreeBox.left, kAgreeBox.top, kAgreeBox.width,
          kAgreeBox.height, kAgree);
     // Panel1 is docked at the bottom; "OK" lies on it.
