@@ -1,16 +1,18 @@
-// Linux only: the Win32 back end reads the INI files in ProcessesTest.cpp
-// (Win32Services.IniFilesTheJournalAndProcesses).
-#ifndef _WIN32
-
+// The ERP's INI files, read by the profile rules on both systems; what a
+// back end adds is how it fetches the bytes (a FIFO on a share is POSIX's).
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "tests/support/TempDir.h"
 
@@ -83,6 +85,7 @@ TEST(ReadProfileString, MissingFileGivesTheDefault) {
     EXPECT_EQ(ReadProfileString(dir.str(), "IniServidor", "nomearquivo", "folder"), "folder");
 }
 
+#ifndef _WIN32
 // The server's file lies on a share: a FIFO in its place is no file, and
 // is not waited for (an ordinary open waits for a writer for ever).
 TEST(ReadProfileString, AFifoIsNoFileAndIsNotWaitedFor) {
@@ -98,6 +101,7 @@ TEST(ReadProfileString, AFifoIsNoFileAndIsNotWaitedFor) {
     }
     EXPECT_EQ(read.get(), "fifo");
 }
+#endif
 
 TEST(ReadProfileString, DecodesAnsiAndSkipsTheByteOrderMark) {
     TempDir dir;
@@ -178,5 +182,3 @@ TEST(ReadProfileString, ReadsEveryEncodingAnEditorSaves) {
 
 }   // namespace
 }   // namespace velmora::platform
-
-#endif

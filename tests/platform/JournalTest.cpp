@@ -1,9 +1,8 @@
-// Linux only: the Win32 back end writes the journal in ProcessesTest.cpp
-// (Win32Services.IniFilesTheJournalAndProcesses).
+// The journal on a real folder: lines with their local time, rotation to four
+// files, folders it cannot write to, and where it goes by default; on
+// Windows, a folder named as a Brazilian user's profile names it.
 #ifndef _WIN32
 
-// The journal on a real folder: lines with their local time, rotation to four
-// files, folders it cannot write to, and where it goes by default.
 #include "platform/Journal.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +415,36 @@ TEST_F(Journal, DefaultFolderFollowsXdgStateHomeElseHome) {
     }
     EXPECT_EQ(Lines(dir.path() / "estado/velmoraMonitorMDFe/monitor.log").size(), 1u);
     EXPECT_EQ(Lines(dir.path() / "casa/.local/state/velmoraMonitorMDFe/monitor.log").size(), 0u);
+}
+
+}   // namespace
+}   // namespace velmora::platform
+
+#else   // the Win32 back end
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Journal.h"
+#include "tests/support/TempDir.h"
+
+namespace velmora::platform {
+namespace {
+
+// The folder as a Brazilian user's profile names it: the journal opens it by
+// its wide name, and a line's control characters are shown, not obeyed.
+TEST(Journal, WritesItsLinesIntoAFolderWithAccentsAndEscapesControlCharacters) {
+    test::TempDir dir;
+    for (const std::string folder : {"diario", "Di\xC3\xA1rio Jo\xC3\xA3o"}) {
+        SCOPED_TRACE(folder);
+        journal::OpenAt(dir.str() + folder);
+        EXPECT_NE(journal::Folder(), "");
+        journal::Write("arquivo 1-sit.xml: aceito \x1b[31m");
+        journal::Close();
+        const std::string log = dir.Read(folder + "\\monitor.log");
+        EXPECT_NE(log.find("arquivo 1-sit.xml: aceito \\x1b[31m"), std::string::npos) << log;
+    }
 }
 
 }   // namespace

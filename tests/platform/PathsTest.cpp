@@ -1,22 +1,29 @@
-// Linux only: on Windows a path in the program's form is the native one, and nothing is matched.
-#ifndef _WIN32
-
+// The paths of the program: the Wine drive map and the letter-case look-ups
+// below a drive (Linux; on Windows a path in the program's form is the native
+// one and nothing is matched), and what both systems share: the parts of a
+// path and where the program runs from.
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ProgramAt.h"
+
+#ifndef _WIN32
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "tests/platform/Helpers.h"
-#include "tests/support/ProgramAt.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::platform {
@@ -271,6 +278,24 @@ TEST_F(LetterCase, AFollowedFolderIsReadAgainNowAndThenButNotAtEveryMove) {
     EXPECT_LE(detail::FolderReads(), reads + 400 / 32);
 }
 
+}   // namespace
+}   // namespace velmora::platform
+
+#endif   // the Wine drive map
+
+namespace velmora::platform {
+namespace {
+
+#ifdef _WIN32
+// On Windows the program's paths are the system's: only the separators are
+// made Windows' own, and no letter case is looked up.
+TEST(ToNative, IsThePathItselfWithWindowsSeparators) {
+    EXPECT_EQ(ToNative("C:\\MDFe\\123\\Retorno"), "C:\\MDFe\\123\\Retorno");
+    EXPECT_EQ(ToNative("c:/mdfe/123/retorno/A.XML"), "c:\\mdfe\\123\\retorno\\A.XML");
+    EXPECT_EQ(ToNative("\\\\srv\\share\\Dados"), "\\\\srv\\share\\Dados");
+}
+#endif
+
 TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind) {
     struct Case {
         std::string path, name, folder, folderWithSeparator;
@@ -295,8 +320,13 @@ TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind) {
 
 TEST(ExecutablePath, IsTheRunningProgramUnlessALocationIsInPlace) {
     std::string real = ExecutablePath();
+#ifdef _WIN32
+    EXPECT_EQ(FileNameOf(real), "test_portable.exe");
+    EXPECT_EQ(FolderOf(real).find('/'), std::string::npos) << real;   // the system's own form
+#else
     EXPECT_EQ(real, std::filesystem::canonical("/proc/self/exe").string());
     EXPECT_EQ(FileNameOf(real), "test_platform");
+#endif
 
     {
         test::ProgramAt outer("C:\\App\\Monitor\\velmoraMonitorMDFe.exe");
@@ -312,5 +342,3 @@ TEST(ExecutablePath, IsTheRunningProgramUnlessALocationIsInPlace) {
 
 }   // namespace
 }   // namespace velmora::platform
-
-#endif

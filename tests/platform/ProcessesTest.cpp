@@ -1,7 +1,7 @@
 // The processes service in both suites: starting programs, the viewer of a
 // rejected file, the program's folder at start and the exit check, by the
-// POSIX back end on Linux and the Win32 one under Wine (with the INI files and
-// the journal the Windows program writes in the same run).
+// POSIX back end on Linux and the Win32 one under Wine; the splitting of a
+// command line, which both share.
 #ifndef _WIN32
 
 #include "platform/Processes.h"
@@ -140,34 +140,6 @@ TEST(IsProcessRunning, FindsAShortNameByTheKernelName) {
     EXPECT_FALSE(IsProcessRunning(name));
     ChildProcess child([&] { prctl(PR_SET_NAME, name.c_str()); });
     EXPECT_TRUE(IsProcessRunning(name));
-}
-
-TEST(SplitCommandLine, WindowsRules) {
-    struct Case {
-        std::string line;
-        std::vector<std::string> args;
-    } cases[] = {
-        {"", {}},
-        {"  \t ", {}},
-        {"a b\t c", {"a", "b", "c"}},
-        {" ARQUIVO=\"D:\\MDFe\\1\\Enviado\\Autorizados\\201503\\MDFe35-procMDFe.xml\" COPIAS=1 SAIDAERROS=A "
-         "CONFIGURACAO=\"12345678000199\"",
-         {"ARQUIVO=D:\\MDFe\\1\\Enviado\\Autorizados\\201503\\MDFe35-procMDFe.xml", "COPIAS=1", "SAIDAERROS=A",
-          "CONFIGURACAO=12345678000199"}},
-        {"ARQUIVO=\"D:\\Meus Documentos\\a b.xml\" x", {"ARQUIVO=D:\\Meus Documentos\\a b.xml", "x"}},
-        {"@F1 @MD:\\Atualiza\xC2\xA7Sistema @EC:\\App @AvelmoraMonitorMDFe.exe",
-         {"@F1", "@MD:\\Atualiza\xC2\xA7Sistema", "@EC:\\App", "@AvelmoraMonitorMDFe.exe"}},
-        {"a\"b c\"d", {"ab cd"}},
-        {"\"\"", {""}},
-        {"a \"\" b", {"a", "", "b"}},
-        {"C:\\dir\\ x", {"C:\\dir\\", "x"}},         // backslashes alone are literal
-        {"\"C:\\dir\\\\\" x", {"C:\\dir\\", "x"}},   // 2n backslashes + quote: n, the quote closes
-        {"a\\\"b", {"a\"b"}},                        // 2n+1: n and a literal quote
-        {"a\\\\\\\"b", {"a\\\"b"}},
-        {"\"a\"\"b\"", {"a\"b"}},   // a doubled quote inside quotes
-        {"\"open to the end", {"open to the end"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
 
 // A script that records where it ran and what it got, one line each, and
@@ -332,6 +304,14 @@ TEST(StartInProgramFolder, TheProgramsFolderBecomesTheCurrentOne) {
     fs::current_path(before);
 }
 
+// Capturing a program's output (the desktop folder comes from xdg-user-dir).
+TEST(CaptureProgramOutput, OutputOnlyWhenTheProgramEndsWell) {
+    EXPECT_EQ(CaptureProgramOutput({"printf", "%s|%s", "a b", "c"}), "a b|c");
+    EXPECT_EQ(CaptureProgramOutput({"false"}), std::nullopt);
+    EXPECT_EQ(CaptureProgramOutput({"no-such-program-here"}), std::nullopt);
+    EXPECT_EQ(CaptureProgramOutput({}), std::nullopt);
+}
+
 }   // namespace
 }   // namespace velmora::platform
 
@@ -345,8 +325,6 @@ TEST(StartInProgramFolder, TheProgramsFolderBecomesTheCurrentOne) {
 #include <vector>
 
 #include "platform/Error.h"
-#include "platform/IniFile.h"
-#include "platform/Journal.h"
 #include "platform/Processes.h"
 #include "platform/backend/Processes.h"
 #include "platform/win32/Wide.h"
@@ -408,26 +386,8 @@ TEST(Win32Services, TheProgramStartsInItsOwnFolderAndLoadsNothingFromTheShare) {
     ::SetCurrentDirectoryW(before);
 }
 
-TEST(Win32Services, IniFilesTheJournalAndProcesses) {
+TEST(Win32Services, FindsAProgramByNameInAnyLetterCaseAndStartsNoMissingOne) {
     Folder dir;
-    // The ERP's INI files are written by Windows programs: CRLF, ANSI text.
-    const std::string ini =
-        dir.Write("velmoraempresa.ini", "[IniServidor]\r\nnomearquivo=X:\\Sistema\\Dados\\Configura\xE7\xE3o.ini\r\n");
-    EXPECT_EQ(platform::ReadProfileString(ini, "IniServidor", "nomearquivo", ""),
-              "X:\\Sistema\\Dados\\Configura\xC3\xA7\xC3\xA3o.ini");
-    EXPECT_EQ(platform::ReadProfileString(ini, "IniServidor", "falta", "padrao"), "padrao");
-
-    // The journal's folder as a Brazilian user's profile names it.
-    for (const std::string folder : {"diario", "Di\xC3\xA1rio Jo\xC3\xA3o"}) {
-        SCOPED_TRACE(folder);
-        platform::journal::OpenAt(dir.str() + folder);
-        EXPECT_NE(platform::journal::Folder(), "");
-        platform::journal::Write("arquivo 1-sit.xml: aceito \x1b[31m");
-        platform::journal::Close();
-        const std::string log = dir.Read(folder + "\\monitor.log");
-        EXPECT_NE(log.find("arquivo 1-sit.xml: aceito \\x1b[31m"), std::string::npos) << log;
-    }
-
     EXPECT_TRUE(platform::IsProcessRunning("test_portable.exe"));
     EXPECT_TRUE(platform::IsProcessRunning("TEST_PORTABLE.EXE"));
     EXPECT_FALSE(platform::IsProcessRunning("velmoraEmpresa.exe"));
@@ -464,3 +424,47 @@ TEST(Win32Services, TheExitCheckCountsOnlyTheErpOfTheMonitorsSession) {
 }   // namespace velmora
 
 #endif
+
+// The command line as the C runtime splits it, the same on both systems: what
+// a Windows program receives, and what the Linux program hands a Windows
+// program run through Wine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Processes.h"
+
+namespace velmora::platform {
+namespace {
+
+TEST(SplitCommandLine, WindowsRules) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {"  \t ", {}},
+        {"a b\t c", {"a", "b", "c"}},
+        {" ARQUIVO=\"D:\\MDFe\\1\\Enviado\\Autorizados\\201503\\MDFe35-procMDFe.xml\" COPIAS=1 SAIDAERROS=A "
+         "CONFIGURACAO=\"12345678000199\"",
+         {"ARQUIVO=D:\\MDFe\\1\\Enviado\\Autorizados\\201503\\MDFe35-procMDFe.xml", "COPIAS=1", "SAIDAERROS=A",
+          "CONFIGURACAO=12345678000199"}},
+        {"ARQUIVO=\"D:\\Meus Documentos\\a b.xml\" x", {"ARQUIVO=D:\\Meus Documentos\\a b.xml", "x"}},
+        {"@F1 @MD:\\Atualiza\xC2\xA7Sistema @EC:\\App @AvelmoraMonitorMDFe.exe",
+         {"@F1", "@MD:\\Atualiza\xC2\xA7Sistema", "@EC:\\App", "@AvelmoraMonitorMDFe.exe"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\"\"", {""}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"C:\\dir\\ x", {"C:\\dir\\", "x"}},         // backslashes alone are literal
+        {"\"C:\\dir\\\\\" x", {"C:\\dir\\", "x"}},   // 2n backslashes + quote: n, the quote closes
+        {"a\\\"b", {"a\"b"}},                        // 2n+1: n and a literal quote
+        {"a\\\\\\\"b", {"a\\\"b"}},
+        {"\"a\"\"b\"", {"a\"b"}},   // a doubled quote inside quotes
+        {"\"open to the end", {"open to the end"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+}   // namespace
+}   // namespace velmora::platform
