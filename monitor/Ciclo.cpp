@@ -65,11 +65,12 @@ void Monitor::ProcessaEmpresas() {
     ui_.SetTimerEnabled(true);
 }
 
-void Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
+bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
     Pump();
     CompanyPass pass(*this, root, company);
     for (const Processor& processor : kProcessadores) Walk(pass, processor);
     AtualizaContadores();
+    return pass.FoundNothing();
 }
 
 bool ProcessoEmExecucao(const std::string& exeName) { return platform::IsProcessRunning(exeName); }

@@ -61,8 +61,9 @@ public:
 
     // ---- the cycle ----
     void ProcessaEmpresas();
-    // One company pass over the company's return folder under `root`.
-    void ProcessaPastaRetorno(const std::string& root, const Company& company);
+    // One company pass over the company's return folder under `root`; true
+    // when the folder held no file for any processor.
+    bool ProcessaPastaRetorno(const std::string& root, const Company& company);
 
     // ---- what the window and the tests look at ----
     const Contadores& counters() const { return counters_; }
