@@ -11,6 +11,7 @@
 #include "maintenance/ServicosAtualizacao.h"
 #include "maintenance/EstadoAtualizacao.h"
 #include "maintenance/VersaoBanco.h"
+#include "monitor/FolderWatch.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"
 #include "processors/Pastas.h"
@@ -134,6 +135,7 @@ private:
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
     RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
+    FolderWatch folders_;                     // which companies' folders the cycle looks into again
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.
