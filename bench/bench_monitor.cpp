@@ -11,6 +11,7 @@
 // against a floor measured in the same run on the same machine: a bare loop
 // doing the work that cannot be avoided (the same statements, the same file
 // moves, the same folder checks), so the ratios hold from machine to machine.
+#include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,12 +32,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/NullUi.h"
 #include "db/Database.h"
 #include "monitor/Monitor.h"
 #include "processors/Pastas.h"
+#include "platform/CallCount.h"
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -55,23 +57,13 @@ namespace fs = std::filesystem;
 namespace tx = transmissor;
 
 const std::string kCnpj = "12345678000199";
-// The masks of the ten processors of a pass, in their order.
-const char* const kMascaras[] = {"MDFe*-num-lot.xml*", "*-pro-rec.xml*", "MDFe*-eve.xml*", "*-sit.xml*",
-                                 "*-rec.err*",         "*-sit.err*",     "*-pro-rec.err*", "*mdfe.err*",
-                                 "*env-loterps.err*",  "*-eve.err*"};
-// The folders CriaPastas checks: the company folder, then kinds 1 to 12.
-const char* const kSufixos[] = {"",
-                                "\\Envio\\",
-                                "\\EnvioEmLote\\",
-                                "\\Retorno\\",
-                                "\\Enviado\\",
-                                "\\Erro\\",
-                                "\\Validar\\",
-                                "\\Validar\\Validado\\",
-                                "\\Enviado\\Autorizados\\",
-                                "\\Enviado\\Denegados\\",
-                                "\\Enviado\\EmProcessamento\\",
-                                "\\Retorno\\OK\\"};
+// What a file brought to a busy tick (the tick's calls over an idle tick's)
+// before a pass came to list its return folder once for its ten processors
+// and a quiet company to cost two looks a tick, counted with strace the same
+// way (bench/README.md): a file must cost no more now.
+constexpr double kBusyCallsPerFileBefore = 10.01;
+// The same for the Windows program, counted by its own file services.
+constexpr double kWindowsBusyCallsPerFileBefore = 16.01;
 
 // ------------------------------------------------------------------ helpers
 
@@ -106,31 +98,6 @@ void ResetPeakRss() {
     std::ofstream out("/proc/self/clear_refs");
     out << "5";
 }
-
-// A window that shows nothing and keeps nothing: what the engine costs, not
-// what a recording test double costs. A wait takes its time, as the real
-// window's does (it answers messages meanwhile, but the pass stands still).
-class NullUi : public UserInterface {
-public:
-    void ShowMessage(const std::string&, const std::string&, Icon) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    void Pump() override {}
-    void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
-    // The engine's own clock stands still: a drain is measured whole, not
-    // cut into ticks by the pass's time budget.
-    std::chrono::steady_clock::time_point Now() const override { return {}; }
-    void SetTimerEnabled(bool on) override { timer_ = on; }
-    bool TimerEnabled() const override { return timer_; }
-    void MostraArquivo(const std::string&) override {}
-    void ShowCounters(const Contadores&) override {}
-    void ShowVersion(const std::string&) override {}
-    void ShowStatus(const std::string&) override {}
-    void MostraMensagem(const std::string&, bool, bool) override {}
-    void CloseAndQuit() override {}
-
-private:
-    bool timer_ = false;
-};
 
 // Runs a program with an argument vector and returns what it wrote on its
 // standard output; its standard error passes through.
@@ -230,6 +197,9 @@ void CopyDatabase(const std::string& from, const std::string& to) {
     session.transaction.Commit();
     session.connection.Disconnect();
 }
+
+// The 32-bit Windows client the tests use (never committed: ../shared).
+std::string WindowsClient() { return std::string(VELMORA_SHARED_DIR) + "/windows/firebird-4.0.6-win32/fbclient.dll"; }
 
 // A server running as its own user opens the file only when it may write it.
 void HandToServerUser(const std::string& path) {
@@ -471,38 +441,93 @@ int Backlog(const std::string& folder, int n, bool floor, const std::string& ser
     return 0;
 }
 
-// `ticks` cycles over the emitting companies, whose return folders are
-// empty, against the floor: the same folder checks and listings.
-int Idle(const std::string& folder, int ticks) {
-    Bancada b(folder);
-    b.m.ProcessaEmpresas();   // makes the trees; not measured
+// The company folders of the exchange tree, sorted.
+std::vector<std::string> Companies(const std::string& folder) {
     std::vector<std::string> cnpjs;
     for (const auto& entry : fs::directory_iterator(folder + "mdfe")) cnpjs.push_back(entry.path().filename());
     std::sort(cnpjs.begin(), cnpjs.end());
+    return cnpjs;
+}
 
+// The floor of an idle tick: one look at each company's return folder (open,
+// read, close), which must find nothing.
+void LookAtEachReturnFolder(const Bancada& b, const std::vector<std::string>& cnpjs) {
+    size_t listed = 0;
+    for (const auto& cnpj : cnpjs) listed += platform::ListFiles(b.raiz + cnpj + "\\Retorno\\", "*").size();
+    if (listed != 0) throw std::runtime_error("the return folders are not empty");
+}
+
+// One tick of the timer: the engine's clock moves on by the interval and the
+// cycle runs.
+void Tick(Bancada& b) {
+    b.ui.MoveClock(kTick);
+    b.m.ProcessaEmpresas();
+}
+
+// `ticks` cycles over the emitting companies, whose return folders are
+// empty, five seconds apart on the engine's clock as the timer runs them,
+// once the folders settled, against the floor: the cycle's two statements
+// (the root, the companies) through a session set up as the monitor's, and
+// one look at each return folder.
+int Idle(const std::string& folder, int ticks) {
+    Bancada b(folder);
+    for (int k = 0; k < kSettlingTicks; ++k) Tick(b);
+    const std::vector<std::string> cnpjs = Companies(folder);
+    test::Session sessao(b.local);
+    auto statements = [&] {
+        LeCaminhoRaizMDFe(sessao.connection);
+        db::Query empresas(sessao.connection, "qryEmpresa");
+        empresas.SetSQL(" select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = 'S' "
+                        "and pe.no_cnpj_cpf is not null");
+        empresas.Open();
+        size_t rows = 0;
+        for (; !empresas.Eof(); empresas.Next()) ++rows;
+        if (rows != cnpjs.size()) throw std::runtime_error("the companies are not the tree's");
+    };
     std::vector<double> cycle, cycleCpu, floor;
     for (int k = 0; k < ticks; ++k) {
         double cpu = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
-        b.m.ProcessaEmpresas();
+        Tick(b);
         cycle.push_back(Seconds(std::chrono::steady_clock::now() - start));
         cycleCpu.push_back(ProcessCpuSeconds() - cpu);
 
         start = std::chrono::steady_clock::now();
-        size_t listed = 0;
-        for (const auto& cnpj : cnpjs) {
-            for (const char* sufixo : kSufixos) {
-                std::string pasta = b.raiz + cnpj + sufixo;
-                if (!platform::FolderExists(pasta)) platform::CreateFolder(pasta);
-            }
-            for (const char* mascara : kMascaras)
-                listed += platform::ListFiles(b.raiz + cnpj + "\\Retorno\\", mascara).size();
-        }
+        statements();
+        LookAtEachReturnFolder(b, cnpjs);
         floor.push_back(Seconds(std::chrono::steady_clock::now() - start));
-        if (listed != 0) throw std::runtime_error("the return folders are not empty");
     }
     std::printf("companies=%zu\ncycle_s=%.6f\ncycle_cpu_s=%.6f\nfloor_s=%.6f\n", cnpjs.size(), Median(cycle),
                 Median(cycleCpu), Median(floor));
+    return 0;
+}
+
+// What the cycle asks of the share, in calls on the exchange tree
+// (platform/CallCount.h): per company and tick over `ticks` idle ticks once
+// the folders settled (every periodic look they bring included), against the
+// floor, one look at each return folder; then one busy tick, in which `busy`
+// closing results (records present) have arrived for the first company.
+int Calls(const std::string& folder, int ticks, int busy) {
+    Bancada b(folder);
+    for (int k = 0; k < kSettlingTicks; ++k) Tick(b);
+    const std::vector<std::string> cnpjs = Companies(folder);
+    const double companies = static_cast<double>(cnpjs.size());
+    uint64_t start = platform::FileSystemCalls();
+    for (int k = 0; k < ticks; ++k) Tick(b);
+    const double idle = static_cast<double>(platform::FileSystemCalls() - start) / (companies * ticks);
+    start = platform::FileSystemCalls();
+    LookAtEachReturnFolder(b, cnpjs);
+    const double floor = static_cast<double>(platform::FileSystemCalls() - start) / companies;
+
+    b.Drop(busy);
+    start = platform::FileSystemCalls();
+    Tick(b);
+    const uint64_t busyTick = platform::FileSystemCalls() - start;
+    if (!platform::ListFiles(b.Retorno(), "*").empty()) throw std::runtime_error("the busy tick left files behind");
+    if (platform::ListFiles(b.Ok(), "*").size() != static_cast<size_t>(busy))
+        throw std::runtime_error("the busy tick did not file every result");
+    std::printf("companies=%zu\nidle_calls=%.3f\nfloor_calls=%.3f\nbusy_files=%d\nbusy_calls=%llu\n", cnpjs.size(),
+                idle, floor, busy, static_cast<unsigned long long>(busyTick));
     return 0;
 }
 
@@ -600,6 +625,101 @@ int History(const std::string& folder, int n, int history, int rounds) {
     return 0;
 }
 
+// ------------------------------------------------------------------ the Windows program
+
+// The Windows build's count program (VELMORA_WINDOWS_BUILD_DIR, or the
+// tree's build-windows/, target bench_calls), with the Windows client the
+// tests use and Wine: "" when one is missing, and the row is left out.
+std::string WindowsCounter() {
+    const char* given = std::getenv("VELMORA_WINDOWS_BUILD_DIR");
+    const std::string build = given && *given ? given : std::string(VELMORA_SOURCE_DIR) + "/build-windows";
+    const std::string counter = build + "/bench/bench_calls.exe";
+    if (!fs::is_regular_file(counter) || !fs::is_regular_file(WindowsClient())) return "";
+    return std::system("wine --version >/dev/null 2>&1") == 0 ? counter : "";
+}
+
+// The Windows path of a Linux one, through Wine's drive Z:, which shows the
+// whole Linux tree.
+std::string ThroughDriveZ(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return "Z:" + path;
+}
+
+// Runs a program with `env` added to ours and its output in `output` (a
+// file: Wine's lasting processes would hold a pipe open); its exit status.
+int RunWithOutput(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const std::string& output) {
+    std::vector<std::string> merged = env;
+    for (char** e = environ; *e; ++e) merged.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : merged) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (output + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Rows 3b and 3c for the Windows program: its count program under Wine, in a
+// prefix of its own, against the database of `folder` on the loopback server
+// (VELMORA_FB_SERVER), with the exchange root through drive Z: and `busy`
+// closing results waiting outside the tree for the busy tick.
+int WindowsCalls(const std::string& folder, int ticks, int busy) {
+    const std::string counter = WindowsCounter();
+    const char* server = std::getenv("VELMORA_FB_SERVER");
+    if (counter.empty() || !server) throw std::runtime_error("no Windows build, Windows client, Wine or server");
+    {
+        test::Session session(folder + "ERP.FDB");
+        db::Query q(session.connection, "qryRaiz");
+        q.SetSQL("update tab_parametro set NM_CAMINHO_RAIZ_MDFE = " + Quoted(ThroughDriveZ(folder + "mdfe/")));
+        q.ExecSQL();
+        session.transaction.Commit();
+        session.connection.Disconnect();
+    }
+    HandToServerUser(folder + "ERP.FDB");
+    const std::string waiting = folder + "busy/";
+    fs::create_directories(waiting);
+    for (int i = 1; i <= busy; ++i) {
+        tx::Evento e;
+        e.chMDFe = Chave(i);
+        std::ofstream(waiting + tx::NomeEvento(e.chMDFe), std::ios::binary) << tx::RetEventoMDFe(e);
+    }
+    const std::string program = folder + "program/";
+    fs::create_directories(program);
+    fs::create_directories(folder + "home");
+    fs::copy_file(counter, program + "bench_calls.exe");
+    fs::copy_file(WindowsClient(), program + "fbclient.dll");
+    const std::vector<std::string> env = {"WINEPREFIX=" + folder + "prefix", "WINEDEBUG=-all",
+                                          "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
+                                          "HOME=" + folder + "home"};
+    const std::string output = folder + "bench_calls.out";
+    const int status = RunWithOutput({"timeout", "-k", "10", "900", "wine", program + "bench_calls.exe",
+                                      std::string(server) + ":" + folder + "ERP.FDB", ThroughDriveZ(folder + "mdfe/"),
+                                      std::to_string(ticks), ThroughDriveZ(waiting)},
+                                     env, output);
+    RunWithOutput({"timeout", "-k", "10", "60", "wineserver", "-k"}, env, folder + "wineserver.out");
+    std::ifstream in(output), errors(output + ".err");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (status != 0) {
+        const std::string why((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        throw std::runtime_error("bench_calls.exe under Wine failed: " + why);
+    }
+    std::printf("%s", text.c_str());
+    return 0;
+}
+
 // ------------------------------------------------------------------ driver
 
 std::string Machine() {
@@ -629,6 +749,9 @@ int Driver(const std::string& self, bool quick) {
     const int rounds = quick ? 1 : 7;
     const int companies = quick ? 20 : 200;
     const int ticks = quick ? 3 : 15;
+    // Ten minutes of the timer: every periodic look of a quiet company falls
+    // into the window as often as it comes.
+    const int countedTicks = quick ? 24 : 120;
     const int history = quick ? 10000 : 100000;
 
     std::printf("Machine: %s\n\n", Machine().c_str());
@@ -640,7 +763,7 @@ int Driver(const std::string& self, bool quick) {
         return (work.path() / name).string() + "/";
     };
     const std::string dSmall = sub("small"), dLarge = sub("large"), dIdle = sub("idle"), dProc = sub("processing"),
-                      dHist = sub("history");
+                      dHist = sub("history"), dCalls = sub("calls");
     Run({self, "prepare", dSmall, "1", std::to_string(small)});
     Run({self, "prepare", dLarge, "1", std::to_string(large)});
     int copies = 0;
@@ -675,6 +798,15 @@ int Driver(const std::string& self, bool quick) {
     }
     Run({self, "prepare", dIdle, std::to_string(companies), "0"});
     auto idle = Figures(Run({self, "idle", dIdle, std::to_string(ticks)}));
+    Run({self, "prepare", dCalls, std::to_string(companies), std::to_string(small)});
+    auto calls = Figures(Run({self, "calls", dCalls, std::to_string(countedTicks), std::to_string(small)}));
+    // The same counts for the Windows program, under Wine.
+    std::map<std::string, std::string> windowsCalls;
+    if (std::getenv("VELMORA_FB_SERVER") && !WindowsCounter().empty()) {
+        const std::string dWindows = sub("windows");
+        Run({self, "prepare", dWindows, std::to_string(companies), std::to_string(small)});
+        windowsCalls = Figures(Run({self, "windows", dWindows, std::to_string(countedTicks), std::to_string(small)}));
+    }
     // A backlog of authorisations, written two minutes before the monitor
     // meets it (the files of a weekend, or of a monitor that was closed).
     Run({self, "prepare", dProc, "1", std::to_string(processing)});
@@ -702,10 +834,35 @@ int Driver(const std::string& self, bool quick) {
                 "%.2f s | %.2f | <= 11 | %s |\n",
                 large, tLarge, tLarge * 1000 / large, Number(backlog, "cpu_s"), small, tFirstSmall,
                 tLarge / tFirstSmall, verdict(tLarge / tFirstSmall <= 11));
-    std::printf("| 3 | Idle tick, %s companies, empty return folders | %.2f ms (CPU %.2f ms) | %.2f ms bare checks + "
-                "listings | %.3f | <= 1.5 | %s |\n",
+    std::printf("| 3 | Idle tick, %s companies, empty return folders | %.2f ms (CPU %.2f ms) | %.2f ms the two "
+                "statements + one look at each return folder | %.3f | <= 1.5 | %s |\n",
                 idle["companies"].c_str(), tick * 1000, Number(idle, "cycle_cpu_s") * 1000, tickFloor * 1000,
                 tick / tickFloor, verdict(tick / tickFloor <= 1.5));
+    const double idleCalls = Number(calls, "idle_calls"), floorCalls = Number(calls, "floor_calls");
+    std::printf("| 3b | Calls on the exchange tree per company and idle tick, %s companies, %d ticks 5 s apart | %.2f "
+                "calls | one look at the return folder: %.2f calls | %.3f | <= 8 calls | %s |\n",
+                calls["companies"].c_str(), countedTicks, idleCalls, floorCalls, idleCalls / floorCalls,
+                verdict(idleCalls <= 8));
+    const double busyCalls = Number(calls, "busy_calls"), busyFiles = Number(calls, "busy_files");
+    const double idleTickCalls = idleCalls * Number(calls, "companies");
+    const double perFile = (busyCalls - idleTickCalls) / busyFiles;
+    std::printf("| 3c | Calls of a busy tick, %.0f closing results arriving for one of %s companies | %.0f calls, "
+                "%.2f a file | an idle tick: %.0f calls | | <= %.2f a file | %s |\n",
+                busyFiles, calls["companies"].c_str(), busyCalls, perFile, idleTickCalls, kBusyCallsPerFileBefore,
+                verdict(perFile <= kBusyCallsPerFileBefore));
+    if (!windowsCalls.empty()) {
+        const double wIdle = Number(windowsCalls, "idle_calls"), wFloor = Number(windowsCalls, "floor_calls");
+        std::printf("| 3b-w | The same, the Windows program under Wine | %.2f calls | one look at the return folder: "
+                    "%.2f calls | %.3f | <= 8 calls | %s |\n",
+                    wIdle, wFloor, wIdle / wFloor, verdict(wIdle <= 8));
+        const double wBusy = Number(windowsCalls, "busy_calls"), wFiles = Number(windowsCalls, "busy_files");
+        const double wIdleTick = wIdle * Number(windowsCalls, "companies");
+        const double wPerFile = (wBusy - wIdleTick) / wFiles;
+        std::printf("| 3c-w | The same, the Windows program under Wine | %.0f calls, %.2f a file | an idle tick: %.0f "
+                    "calls | | <= %.2f a file | %s |\n",
+                    wBusy, wPerFile, wIdleTick, kWindowsBusyCallsPerFileBefore,
+                    verdict(wPerFile <= kWindowsBusyCallsPerFileBefore));
+    }
     std::printf("| 4 | Peak RSS, drain of %d over the idle program | +%.2f MB (idle %.1f MB, peak %.1f MB) | bare "
                 "statements + moves: +%.2f MB (the embedded engine's cache) | monitor's own +%.2f MB | < 5 MB | %s |\n",
                 large, growthMb, Number(backlog, "idle_kb") / 1024, Number(backlog, "peak_kb") / 1024, floorGrowthMb,
@@ -750,6 +907,8 @@ int main(int argc, char** argv) {
         if (a[1] == "backlog" && argc == 5 && a[4] == "floor") return Backlog(a[2], std::stoi(a[3]), true, "");
         if (a[1] == "backlog" && argc == 6 && a[4] == "server") return Backlog(a[2], std::stoi(a[3]), false, a[5]);
         if (a[1] == "idle" && argc == 4) return Idle(a[2], std::stoi(a[3]));
+        if (a[1] == "calls" && argc == 5) return Calls(a[2], std::stoi(a[3]), std::stoi(a[4]));
+        if (a[1] == "windows" && argc == 5) return WindowsCalls(a[2], std::stoi(a[3]), std::stoi(a[4]));
         if (a[1] == "history" && argc == 6) return History(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
         if (a[1] == "processing" && argc == 6)
             return Processing(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));

@@ -47,8 +47,26 @@ void Monitor::ProcessaEmpresas() {
                 // id: a company without one has none, and its files wait.
                 if (id.IsNull())
                     throw Error("A empresa " + cnpj + " não tem id_empresa em cad_pessoa; nenhum arquivo é processado");
-                CriaPastas(root, cnpj);
-                ProcessaPastaRetorno(root, Company{id.AsInteger(), cnpj});
+                // One look at the company's folder and at its return
+                // folder first: the tree is checked, and the return folder
+                // listed, only when they changed or are due (FolderWatch).
+                const std::string folder = root + cnpj;
+                const FolderWatch::Look look{platform::FolderStampOf(folder),
+                                             platform::FolderStampOf(MontaCaminho(FolderKind::Retorno, root, cnpj))};
+                const auto now = ui_.Now();
+                if (folders_.TreeDue(folder, look, now)) {
+                    CriaPastas(root, cnpj);
+                    folders_.TreeChecked(folder, look, now);
+                }
+                if (folders_.PassDue(folder, look, now)) {
+                    const bool nothing = ProcessaPastaRetorno(root, Company{id.AsInteger(), cnpj});
+                    folders_.PassRan(folder, look, nothing, now);
+                } else {
+                    // Quiet: nothing arrived since a pass found it empty.
+                    // The window is served and drawn as after a pass.
+                    Pump();
+                    AtualizaContadores();
+                }
             } catch (const db::ConnectionLost&) {
                 throw;
             } catch (const SilentAbort&) {
@@ -66,11 +84,12 @@ void Monitor::ProcessaEmpresas() {
     ui_.SetTimerEnabled(true);
 }
 
-void Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
+bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
     Pump();
     CompanyPass pass(*this, root, company);
     for (const Processor& processor : kProcessadores) Walk(pass, processor);
     AtualizaContadores();
+    return pass.FoundNothing();
 }
 
 bool ProcessoEmExecucao(const std::string& exeName) { return platform::IsProcessRunning(exeName); }

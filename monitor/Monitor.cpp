@@ -143,6 +143,9 @@ void Monitor::BitBtn2Click() {
 void Monitor::BitBtn3Click() {
     ZeraContadores();
     AtualizaContadores();
+    // The user asks for everything again: every company's tree and return
+    // folder are looked at as at the first cycle.
+    folders_.Clear();
     // A press dispatched while a cycle runs only resets the counters: that
     // cycle goes on, and a second one must not start inside it.
     if (CycleRunning()) return;

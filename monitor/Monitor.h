@@ -12,6 +12,7 @@
 #include "maintenance/UpdateServices.h"
 #include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
+#include "monitor/FolderWatch.h"
 #include "monitor/ProgramEnd.h"
 #include "monitor/Session.h"
 #include "monitor/UserInterface.h"
@@ -66,8 +67,9 @@ public:
 
     // ---- the cycle ----
     void ProcessaEmpresas();
-    // One company pass over the company's return folder under `root`.
-    void ProcessaPastaRetorno(const std::string& root, const Company& company);
+    // One company pass over the company's return folder under `root`; true
+    // when the folder held no file for any processor.
+    bool ProcessaPastaRetorno(const std::string& root, const Company& company);
 
     // ---- what the window and the tests look at ----
     const Contadores& counters() const { return counters_; }
@@ -137,6 +139,7 @@ private:
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
     RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
+    FolderWatch folders_;                     // which companies' folders the cycle looks into again
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.

@@ -133,6 +133,10 @@ public:
     // (IsWindowsFileName), are never listed: they go to `refused` (when
     // given), so that someone can be told.
     std::vector<std::string> List(const std::string& mask, std::vector<std::string>* refused = nullptr) const;
+    // The same for the names that match any of `masks`, from one read of
+    // the folder: one look for what several listings would ask.
+    std::vector<std::string> ListMatching(const std::vector<std::string>& masks,
+                                          std::vector<std::string>* refused = nullptr) const;
     // A plain file of the folder (not a link) and its stamp; nullopt when
     // there is none of that name.
     std::optional<FileStamp> Stamp(const std::string& name) const;
@@ -171,6 +175,20 @@ bool RenameFile(const std::string& from, const std::string& to);
 bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
 
 std::optional<FileStamp> StampOf(const std::string& path);
+
+// What tells one state of a folder from another: which folder it is (its
+// device and inode on Linux, its creation time on Windows) and when its names
+// last changed (its modification and change times; Windows gives the first
+// only). A name made, removed or renamed in it gives another stamp, except
+// within the file system's time resolution of the last change.
+struct FolderStamp {
+    uint64_t device = 0, index = 0;
+    std::chrono::system_clock::time_point created, modified, changed;
+    bool operator==(const FolderStamp&) const = default;
+};
+// The stamp of the folder `path` itself, one look at its name, a link not
+// followed: nullopt when nothing is there, or a link, or no folder.
+std::optional<FolderStamp> FolderStampOf(const std::string& path);
 
 // Last-write time in local time, at the two-second resolution of DOS dates.
 std::optional<LocalDateTime> LastWriteTime(const std::string& path);

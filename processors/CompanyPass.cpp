@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "processors/LeituraXml.h"
 #include "processors/Pastas.h"
+#include "processors/Processadores.h"
 
 namespace velmora {
 
@@ -71,6 +72,13 @@ std::optional<platform::HeldFolder> HoldIfThere(const std::string& cnpj, const p
     }
 }
 
+// The masks of the ten processors: what the pass's one listing takes.
+std::vector<std::string> ProcessorMasks() {
+    std::vector<std::string> masks;
+    for (const Processor& processor : kProcessadores) masks.emplace_back(processor.mask);
+    return masks;
+}
+
 }   // namespace
 
 CompanyPass::CompanyPass(PassServices& services, std::string root, Company company)
@@ -82,7 +90,8 @@ CompanyPass::CompanyPass(PassServices& services, std::string root, Company compa
       companyFolder_(Hold(company_.cnpj, root_, root_ + company_.cnpj)),
       returnFolder_(Hold(company_.cnpj, companyFolder_, std::string("Retorno"))),
       accepted_(HoldIfThere(company_.cnpj, returnFolder_, "OK")),
-      rejected_(HoldIfThere(company_.cnpj, companyFolder_, "Erro")), started_(services.Now()) {
+      rejected_(HoldIfThere(company_.cnpj, companyFolder_, "Erro")), listing_(returnFolder_, ProcessorMasks()),
+      started_(services.Now()) {
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
     qryUpdate_ = std::make_unique<db::Query>(services.Connection(), "qryUpdate", &services.Transaction());
     qryPesquisa_ = std::make_unique<db::Query>(services.Connection(), "qryPesquisa", &services.Transaction());
@@ -300,7 +309,7 @@ void Walk(CompanyPass& pass, const Processor& processor) {
     if (pass.OutOfTime()) return;
     services.Pump();
     FileList& files = pass.Files();
-    files.Start(pass.ReturnHeld(), processor.mask);
+    files.Start(pass.Listing(), processor.mask);
     for (std::string name = files.Next(); !name.empty(); name = files.Next()) {
         services.Pump();
         if (pass.OutOfTime()) break;

@@ -50,7 +50,8 @@ class CompanyPass {
 public:
     // Opens the company's folder, its "\Retorno\", "\Retorno\OK\" and
     // "\Erro\" once and holds them for the whole pass (HeldFolder): every
-    // listing, read and move of the pass goes through them. Then creates the document,
+    // listing, read and move of the pass goes through them. The ten
+    // processors share one listing of "\Retorno\" (ReturnListing). Then creates the document,
     // qryUpdate and qryPesquisa, bound to the engine's session; they are
     // freed in the same order when the pass ends, on every path. `root` is
     // the exchange root (ending in a separator). Throws LinkedFolder when the
@@ -75,7 +76,11 @@ public:
     pugi::xml_document& Document() { return *vXMLDoc_; }
     db::Query& SearchQuery() { return *qryPesquisa_; }
     FileList& Files() { return files_; }
+    ReturnListing& Listing() { return listing_; }
     const platform::HeldFolder& ReturnHeld() const { return returnFolder_; }
+    // True when the return folder, read once, held no file for any
+    // processor: the pass had nothing to take.
+    bool FoundNothing() const { return listing_.FoundNothing(); }
 
     // Moves a file of the return folder into the folder of `kind`. Nothing
     // there is ever replaced: when its name is taken (every event result of
@@ -150,6 +155,7 @@ private:
     std::unique_ptr<pugi::xml_document> vXMLDoc_;
     std::unique_ptr<db::Query> qryUpdate_;
     std::unique_ptr<db::Query> qryPesquisa_;
+    ReturnListing listing_;
     FileList files_;
     std::chrono::milliseconds waited_{0};   // settle waits of this pass so far
     std::chrono::steady_clock::time_point started_;

@@ -10,6 +10,13 @@
 // folder at a fresh listing (left behind: skipped, or their move failed) are
 // remembered and stepped past; a fresh listing with nothing else ends the
 // walk, so the walk always ends.
+//
+// The ten processors of a pass walk one folder with ten masks: they share
+// one listing of it (ReturnListing), each taking the names its mask matches,
+// so that a pass with nothing to do reads the folder once, not ten times. A
+// walk reads it again only once it has handed out a name: its work may have
+// taken time in which other names came, and the walks after it see them in
+// the listing it read.
 #include <set>
 #include <string>
 #include <vector>
@@ -18,11 +25,40 @@
 
 namespace velmora {
 
+// The listing of a pass's return folder, shared by its walks: the names that
+// one of the processors' masks matches, in the order of ListFiles.
+class ReturnListing {
+public:
+    // `folder` is held by the pass, which outlives the listing. The folder
+    // is first read when a walk first asks for the names.
+    ReturnListing(const platform::HeldFolder& folder, std::vector<std::string> masks);
+
+    // Makes sure the listing holds the names `mask` matches: a mask it was
+    // not made with is added, and the folder read again for it.
+    void Cover(const std::string& mask);
+    // The names of the latest listing, and the plain files it left out for
+    // their names (see platform::IsWindowsFileName).
+    const std::vector<std::string>& Names();
+    const std::vector<std::string>& Refused();
+    // Reads the folder again; the names of the listing it replaces.
+    std::vector<std::string> Read();
+    // True when the folder was read once and held no name for any mask: the
+    // pass had nothing to take.
+    bool FoundNothing() const { return reads_ == 1 && names_.empty(); }
+
+private:
+    const platform::HeldFolder& folder_;
+    std::vector<std::string> masks_;
+    std::vector<std::string> names_;
+    std::vector<std::string> refused_;
+    int reads_ = 0;
+    bool stale_ = false;   // a mask was added since the last read
+};
+
 class FileList {
 public:
-    // Sets the mask and the folder (held open by the pass, which outlives
-    // the walk) and reads the listing (a fresh walk).
-    void Start(const platform::HeldFolder& folder, const std::string& mask);
+    // Starts a fresh walk over the names of `listing` that match `mask`.
+    void Start(ReturnListing& listing, const std::string& mask);
     // The next name of this walk not taken yet, or "" when there is none.
     std::string Next();
     // The plain files of this walk's listings whose names match the mask
@@ -32,13 +68,13 @@ public:
 
 private:
     void Read();
-    const platform::HeldFolder* folder_ = nullptr;
+    void TakeRefused();
+    ReturnListing* listing_ = nullptr;
     std::string mask_;
     std::set<std::string> refused_;
-    std::vector<std::string> listing_;
     size_t position_ = 0;
-    bool handedOut_ = false;        // a name of the current listing was handed out
-    std::set<std::string> taken_;   // taken earlier and still in the folder
+    std::vector<size_t> handedOut_;   // the names of the current listing handed out, by position
+    std::set<std::string> taken_;     // taken earlier and still in the folder
 };
 
 }   // namespace velmora

@@ -74,7 +74,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_PUGIXML_SOURCE_DIR="$pugixml_dir" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target velmoraMonitorMDFe test_portable test_window test_program standin probe
+cmake --build "$build" -j"$(nproc)" --target velmoraMonitorMDFe test_portable test_window test_program standin probe bench_calls
 
 step "Tests under Wine"
 # A Wine prefix and an X display of this run's own: nothing of another run,

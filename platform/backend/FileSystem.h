@@ -13,6 +13,10 @@
 
 namespace velmora::platform::backend {
 
+// Adds calls made on the file system to the count of CallCount.h; a back
+// end counts each system call of its file services as it makes it.
+void CountCalls(uint64_t made = 1);
+
 // The name a file takes when `name` is taken in its destination:
 // "<stem>.<n>.<ext>" ("<name>.<n>" when the name has no extension).
 std::string NumberedName(const std::string& name, int number);

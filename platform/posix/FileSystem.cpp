@@ -16,21 +16,36 @@
 #include "platform/Paths.h"
 #include "platform/backend/FileSystem.h"
 #include "platform/posix/FolderIndex.h"
-#include "platform/posix/UniqueDir.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace velmora::platform {
 
 namespace {
 
+using backend::CountCalls;
+
+// A descriptor the file services open, counted with the close its UniqueFd
+// makes when the open succeeded.
+int Opened(int fd) {
+    CountCalls(fd >= 0 ? 2 : 1);
+    return fd;
+}
+
+// Any other call on the file system, counted once.
+template <typename Result>
+Result Counted(Result result) {
+    CountCalls();
+    return result;
+}
+
 bool StatIs(const std::string& path, mode_t type) {
     struct stat st {};
-    return stat(ToNative(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+    return Counted(stat(ToNative(path).c_str(), &st)) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        ssize_t written = write(fd, data, size);
+        ssize_t written = Counted(write(fd, data, size));
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -51,14 +66,15 @@ public:
     explicit TempFile(int folder) : folder_(folder) {
         for (int attempt = 0; attempt < 16 && !fd_; ++attempt) {
             name_ = ".velmora-" + RandomHex();
-            fd_ = UniqueFd(openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            fd_ = UniqueFd(
+                Opened(openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)));
             if (!fd_ && errno != EEXIST) break;
         }
         if (!fd_) name_.clear();
     }
     ~TempFile() {
         fd_.Reset();
-        if (!name_.empty()) unlinkat(folder_, name_.c_str(), 0);
+        if (!name_.empty()) Counted(unlinkat(folder_, name_.c_str(), 0));
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -86,13 +102,13 @@ private:
 // does not block the open; only a plain file is kept. `shown` names it in
 // the errors.
 UniqueFd OpenPlainFile(int folder, const std::string& name, struct stat& st, const std::string& shown) {
-    UniqueFd fd(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(Opened(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)));
     if (!fd) {
         const int error = errno;
         if (error == ELOOP) throw NotPlainFile("O arquivo " + shown + " é um link simbólico");
         throw Error("Não foi possível abrir o arquivo " + shown + ": " + std::strerror(error));
     }
-    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (Counted(fstat(fd.Get(), &st)) != 0 || !S_ISREG(st.st_mode))
         throw NotPlainFile("O arquivo " + shown + " não é um arquivo comum");
     return fd;
 }
@@ -108,7 +124,7 @@ std::string ReadAll(int fd, const struct stat& st, uint64_t maxBytes, const std:
     content.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
+        ssize_t got = Counted(read(fd, buffer, sizeof buffer));
         if (got < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -136,7 +152,7 @@ bool CopyIntoTemp(int fromFolder, const std::string& from, TempFile& temp) {
     }
     char buffer[65536];
     for (;;) {
-        ssize_t got = read(source.Get(), buffer, sizeof buffer);
+        ssize_t got = Counted(read(source.Get(), buffer, sizeof buffer));
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -145,23 +161,23 @@ bool CopyIntoTemp(int fromFolder, const std::string& from, TempFile& temp) {
         if (!WriteAll(temp.Fd(), buffer, static_cast<size_t>(got))) return false;
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (fchmod(temp.Fd(), st.st_mode & 07777) != 0) return false;
-    if (futimens(temp.Fd(), times) != 0) return false;
-    if (fsync(temp.Fd()) != 0) return false;
+    if (Counted(fchmod(temp.Fd(), st.st_mode & 07777)) != 0) return false;
+    if (Counted(futimens(temp.Fd(), times)) != 0) return false;
+    if (Counted(fsync(temp.Fd())) != 0) return false;
     return temp.CloseFd();
 }
 
 // rename(2) into `folder` that fails (EEXIST) instead of replacing an
 // existing destination.
 bool RenameNoReplace(int fromFolder, const char* from, int folder, const char* to) {
-    if (renameat2(fromFolder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
+    if (Counted(renameat2(fromFolder, from, folder, to, RENAME_NOREPLACE)) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
     // The file system cannot rename without replacing: a hard link fails on
     // an existing name just as well.
-    if (linkat(fromFolder, from, folder, to, 0) != 0) return false;
-    if (unlinkat(fromFolder, from, 0) != 0) {
+    if (Counted(linkat(fromFolder, from, folder, to, 0)) != 0) return false;
+    if (Counted(unlinkat(fromFolder, from, 0)) != 0) {
         const int error = errno;
-        unlinkat(folder, to, 0);
+        Counted(unlinkat(folder, to, 0));
         errno = error;
         return false;
     }
@@ -190,8 +206,8 @@ Placement PlaceNoReplace(int fromFolder, const std::string& from, int folder, co
     if (!RenameNoReplace(folder, temp.Name().c_str(), folder, leaf.c_str()))
         return errno == EEXIST ? Placement::Taken : Placement::Failed;
     temp.Release();
-    if (unlinkat(fromFolder, from.c_str(), 0) != 0) {
-        unlinkat(folder, leaf.c_str(), 0);
+    if (Counted(unlinkat(fromFolder, from.c_str(), 0)) != 0) {
+        Counted(unlinkat(folder, leaf.c_str(), 0));
         return Placement::Failed;
     }
     change.Done();
@@ -208,14 +224,17 @@ Placement PlaceNoReplace(const std::string& nativeFrom, int folder, const std::s
 UniqueFd OpenFolderOf(const std::string& native, int extraFlags = 0) {
     std::string folder = FolderOf(native);
     if (folder.empty()) folder = !native.empty() && native.front() == '/' ? "/" : ".";
-    return UniqueFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags));
+    return UniqueFd(Opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags)));
+}
+
+std::chrono::system_clock::time_point TimeOf(const timespec& time) {
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
 FileStamp StampOf(const struct stat& st) {
     FileStamp stamp;
-    stamp.written =
-        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    stamp.written = TimeOf(st.st_mtim);
     stamp.size = static_cast<uint64_t>(st.st_size);
     return stamp;
 }
@@ -229,9 +248,9 @@ bool LockSharedRead(int fd) {
     // Open-file-description locks conflict with write locks of other
     // processes and of other descriptors of our own; classic locks are the
     // fallback on kernels without them.
-    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (Counted(fcntl(fd, F_OFD_SETLK, &lock)) == 0) return true;
     if (errno != EINVAL) return false;
-    return fcntl(fd, F_SETLK, &lock) == 0;
+    return Counted(fcntl(fd, F_SETLK, &lock)) == 0;
 }
 
 // The first line of a file of the tree, read through OpenPlainFile.
@@ -249,7 +268,7 @@ std::optional<std::string> FirstLineOfPlainFile(int folder, const std::string& n
     if (sharedRead && !LockSharedRead(fd.Get())) return std::nullopt;
     return backend::FirstLine([&fd](char* buffer, size_t size) -> std::optional<size_t> {
         for (;;) {
-            const ssize_t got = ::read(fd.Get(), buffer, size);
+            const ssize_t got = Counted(::read(fd.Get(), buffer, size));
             if (got >= 0) return static_cast<size_t>(got);
             if (errno != EINTR) return std::nullopt;
         }
@@ -273,8 +292,7 @@ UniqueFd OpenFrom(int start, const std::string& startNative, const std::string& 
     auto cannot = [&](int error) { return Error("Cannot list the folder " + path + ": " + std::strerror(error)); };
     const std::string prefix = startNative == "/" ? startNative : startNative + "/";
     if (native != startNative && native.compare(0, prefix.size(), prefix) != 0) throw cannot(ENOENT);
-    UniqueFd fd(openat(start, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) throw cannot(errno);
+    UniqueFd fd;   // the folder reached so far; `start` until the first name
     for (size_t pos = prefix.size(); pos < native.size();) {
         size_t end = native.find('/', pos);
         if (end == std::string::npos) end = native.size();
@@ -282,44 +300,74 @@ UniqueFd OpenFrom(int start, const std::string& startNative, const std::string& 
         pos = end + 1;
         if (name.empty()) continue;
         if (!IsLeaf(name)) throw cannot(EINVAL);
-        UniqueFd next(openat(fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const int from = fd ? fd.Get() : start;
+        UniqueFd next(Opened(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
         if (!next) {
             const int error = errno;
             struct stat st {};
-            if (fstatat(fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            if (Counted(fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) == 0 && S_ISLNK(st.st_mode))
                 throw FolderIsLink("A pasta " + path + " passa por um link simbólico");
             throw cannot(error);
         }
         fd = std::move(next);
     }
+    if (!fd) fd = UniqueFd(Opened(openat(start, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));   // the start itself
+    if (!fd) throw cannot(errno);
     return fd;
 }
 
 // The same from the folder `nativeBase`, taken as it is (a link there is
 // followed).
 UniqueFd OpenBelow(const std::string& nativeBase, const std::string& native, const std::string& path) {
-    UniqueFd base(open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd base(Opened(open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!base) throw Error("Cannot list the folder " + path + ": " + std::strerror(errno));
+    if (native == nativeBase) return base;
     return OpenFrom(base.Get(), nativeBase, native, path);
 }
 
-// Every name of the open folder but "." and "..", each handed to `take`
-// with the descriptor of the listing (for fstatat). The held descriptor's
-// own reading position is never moved: the folder is opened anew through it.
+// Every name of the open folder but "." and "..", each handed to `take` with
+// its type as the folder gives it (DT_UNKNOWN when the file system does not
+// say), read with getdents64 straight on the descriptor: readdir would open
+// it anew, look at it and ask for its flags before the first read, four calls
+// on the share for nothing. A descriptor that was read before (a held
+// folder's) is read again from its start: `rewind`.
 template <typename Take>
-void EachName(int folder, const std::string& path, Take take) {
-    UniqueFd again(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    UniqueDir dir(again ? fdopendir(again.Get()) : nullptr);
-    if (!dir) {
-        const int error = errno;
-        throw Error("Cannot list the folder " + path + ": " + std::strerror(error));
+void EachName(int folder, const std::string& path, Take take, bool rewind = true) {
+    auto cannot = [&](int error) { return Error("Cannot list the folder " + path + ": " + std::strerror(error)); };
+    // One whose position cannot be set back is read through a new
+    // descriptor of its own.
+    UniqueFd again;
+    int fd = folder;
+    if (rewind && Counted(lseek(folder, 0, SEEK_SET)) != 0) {
+        again = UniqueFd(Opened(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        if (!again) throw cannot(errno);
+        fd = again.Get();
     }
-    again.Release();   // the listing owns it now
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        take(dirfd(dir.get()), entry->d_name);
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = Counted(getdents64(fd, buffer, sizeof buffer));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw cannot(errno);
+        }
+        if (got == 0) return;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            take(entry->d_name, entry->d_type);
+        }
     }
+}
+
+// A plain file of the open folder, as a listing takes it: a name the
+// folder itself gives as something else (a folder, a link, a FIFO) is never
+// looked at; any other is looked at, without following a link.
+bool IsListedPlainFile(int folder, const char* name, unsigned char type) {
+    if (type != DT_REG && type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return Counted(fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW)) == 0 && S_ISREG(st.st_mode);
 }
 
 }   // namespace
@@ -330,7 +378,7 @@ bool FolderExists(const std::string& path) { return StatIs(path, S_IFDIR); }
 
 bool PlainFileExists(const std::string& path) {
     struct stat st {};
-    return lstat(ToNative(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return Counted(lstat(ToNative(path).c_str(), &st)) == 0 && S_ISREG(st.st_mode);
 }
 
 bool HasLinkBelow(const std::string& base, const std::string& path) {
@@ -341,7 +389,7 @@ bool HasLinkBelow(const std::string& base, const std::string& path) {
         while (end < path.size() && !IsSeparator(path[end])) ++end;
         if (end > pos) {
             struct stat st {};
-            if (lstat(ToNative(path.substr(0, end)).c_str(), &st) != 0)
+            if (Counted(lstat(ToNative(path.substr(0, end)).c_str(), &st)) != 0)
                 return false;   // not there: nothing below either
             if (S_ISLNK(st.st_mode)) return true;
         }
@@ -356,7 +404,7 @@ std::string ReadPlainFile(const std::string& path, uint64_t maxBytes) {
     return ReadAll(fd.Get(), st, maxBytes, path);
 }
 
-bool CreateFolder(const std::string& path) { return mkdir(ToNative(path).c_str(), 0777) == 0; }
+bool CreateFolder(const std::string& path) { return Counted(mkdir(ToNative(path).c_str(), 0777)) == 0; }
 
 bool CreateFolderBelow(const std::string& base, const std::string& path) {
     const std::string native = WithoutTrailingSlashes(ToNative(path));
@@ -366,7 +414,7 @@ bool CreateFolderBelow(const std::string& base, const std::string& path) {
         const std::string parent = WithoutTrailingSeparators(FolderOf(WithoutTrailingSeparators(path)));
         UniqueFd folder =
             OpenBelow(WithoutTrailingSlashes(ToNative(base)), WithoutTrailingSlashes(FolderOf(native)), parent);
-        return mkdirat(folder.Get(), leaf.c_str(), 0777) == 0;
+        return Counted(mkdirat(folder.Get(), leaf.c_str(), 0777)) == 0;
     } catch (const Error&) {
         return false;
     }
@@ -374,21 +422,22 @@ bool CreateFolderBelow(const std::string& base, const std::string& path) {
 
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& mask) {
     const std::string native = ToNative(folder);
-    UniqueDir dir(opendir(native.c_str()));
+    UniqueFd dir(Opened(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir) {
         int error = errno;
         throw Error("Cannot list the folder " + folder + ": " + std::strerror(error));
     }
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name.empty() || name.front() == '.') continue;   // hidden, and "." / ".."
-        if (!IsWindowsFileName(name)) continue;
-        if (!MatchesMask(name, mask)) continue;
-        struct stat st {};
-        if (fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        names.push_back(std::move(name));
-    }
+    EachName(
+        dir.Get(), folder,
+        [&](const char* entry, unsigned char type) {
+            std::string name = entry;
+            if (name.front() == '.') return;   // hidden
+            if (!IsWindowsFileName(name)) return;
+            if (!MatchesMask(name, mask)) return;
+            if (IsListedPlainFile(dir.Get(), entry, type)) names.push_back(std::move(name));
+        },
+        false);
     backend::SortAsListed(names);
     return names;
 }
@@ -412,7 +461,7 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
 bool RemoveFile(const std::string& path) {
     const std::string native = ToNative(path);
     FolderIndex::OwnNameChange change(native, "");
-    return unlink(native.c_str()) == 0 && change.Done();
+    return Counted(unlink(native.c_str())) == 0 && change.Done();
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
@@ -425,7 +474,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
 bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists) {
     const std::string nativeFrom = ToNative(from);
     const std::string nativeTo = ToNative(to);
-    if (failIfExists && access(nativeTo.c_str(), F_OK) == 0) return false;
+    if (failIfExists && Counted(access(nativeTo.c_str(), F_OK)) == 0) return false;
     UniqueFd dir = OpenFolderOf(nativeTo);
     if (!dir) return false;
     const std::string leaf = FileNameOf(nativeTo);
@@ -433,7 +482,7 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
     TempFile temp(dir.Get());
     if (!CopyIntoTemp(AT_FDCWD, nativeFrom, temp)) return false;
     bool placed = failIfExists ? RenameNoReplace(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str())
-                               : renameat(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str()) == 0;
+                               : Counted(renameat(dir.Get(), temp.Name().c_str(), dir.Get(), leaf.c_str())) == 0;
     if (!placed) return false;
     temp.Release();
     return change.Done();
@@ -441,13 +490,26 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
 
 std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st {};
-    if (lstat(ToNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (Counted(lstat(ToNative(path).c_str(), &st)) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return StampOf(st);
+}
+
+std::optional<FolderStamp> FolderStampOf(const std::string& path) {
+    // Named without a "/" at its end, which would make lstat follow a link.
+    const std::string native = WithoutTrailingSlashes(ToNative(path));
+    struct stat st {};
+    if (Counted(lstat(native.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    FolderStamp stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.index = static_cast<uint64_t>(st.st_ino);
+    stamp.modified = TimeOf(st.st_mtim);
+    stamp.changed = TimeOf(st.st_ctim);
+    return stamp;
 }
 
 std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
     struct stat st {};
-    if (stat(ToNative(path).c_str(), &st) != 0) return std::nullopt;
+    if (Counted(stat(ToNative(path).c_str(), &st)) != 0) return std::nullopt;
     std::tm local{};
     if (!localtime_r(&st.st_mtime, &local)) return std::nullopt;
     LocalDateTime when;
@@ -493,13 +555,19 @@ HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
 HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
 
 std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
+    return ListMatching({mask}, refused);
+}
+
+std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>& masks,
+                                                  std::vector<std::string>* refused) const {
     std::vector<std::string> names;
-    EachName(native_->fd.Get(), path_, [&](int dir, const char* entry) {
+    const int folder = native_->fd.Get();
+    EachName(folder, path_, [&](const char* entry, unsigned char type) {
         std::string name = entry;
         if (name.front() == '.') return;   // hidden
-        if (!MatchesMask(name, mask)) return;
-        struct stat st {};
-        if (fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+        if (std::none_of(masks.begin(), masks.end(), [&](const std::string& mask) { return MatchesMask(name, mask); }))
+            return;
+        if (!IsListedPlainFile(folder, entry, type)) return;
         if (IsWindowsFileName(name)) names.push_back(std::move(name));
         else if (refused) refused->push_back(std::move(name));
     });
@@ -509,7 +577,7 @@ std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<s
 
 std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
     struct stat st {};
-    if (!IsLeaf(name) || fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!IsLeaf(name) || Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 ||
         !S_ISREG(st.st_mode))
         return std::nullopt;
     return StampOf(st);
@@ -531,8 +599,8 @@ std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const 
 std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
     const std::string wanted = arriving.empty() ? name : arriving;
     struct stat st {};
-    if (!IsLeaf(name) || !IsLeaf(wanted) || fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (!IsLeaf(name) || !IsLeaf(wanted) ||
+        Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     // Below a Wine drive the name may be there in another letter case:
     // ToNative says which, and that name is tried first.
@@ -547,7 +615,8 @@ std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolde
         },
         [&] {
             std::vector<std::string> all;
-            EachName(destination.fd.Get(), to.path_, [&](int, const char* entry) { all.emplace_back(entry); });
+            EachName(destination.fd.Get(), to.path_,
+                     [&](const char* entry, unsigned char) { all.emplace_back(entry); });
             return all;
         });
 }

@@ -16,12 +16,27 @@ namespace velmora::platform {
 
 namespace {
 
+using backend::CountCalls;
 using win32::Narrow;
 using win32::NarrowExact;
 using win32::SystemMessage;
 using win32::UniqueFind;
 using win32::UniqueHandle;
 using win32::WidenExact;
+
+// A handle the file services open, counted with the close its owner makes
+// when the open succeeded.
+HANDLE Opened(HANDLE handle) {
+    CountCalls(handle != nullptr && handle != INVALID_HANDLE_VALUE ? 2 : 1);
+    return handle;
+}
+
+// Any other call on the file system, counted once.
+template <typename Result>
+Result Counted(Result result) {
+    CountCalls();
+    return result;
+}
 
 // Everyone else may go on reading, writing, renaming or deleting while we
 // read: the transmitter must never meet a sharing violation because of us.
@@ -61,6 +76,7 @@ UniqueHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK a
     const NTSTATUS status =
         ::NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
                        disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    CountCalls(NT_SUCCESS(status) ? 2 : 1);
     if (!NT_SUCCESS(status)) {
         error = ::RtlNtStatusToDosError(status);
         return UniqueHandle();
@@ -71,7 +87,7 @@ UniqueHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK a
 // Attributes of the name itself (a link's own, not its target's); nullopt
 // when nothing of that name is there.
 std::optional<DWORD> AttributesOf(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(WideNative(path).c_str());
+    const DWORD attributes = Counted(::GetFileAttributesW(WideNative(path).c_str()));
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return attributes;
 }
@@ -85,17 +101,17 @@ bool IsPlain(DWORD attributes) {
 // What the name leads to, links followed: opened for its attributes only,
 // which no other program's sharing can refuse.
 std::optional<BY_HANDLE_FILE_INFORMATION> FollowedInfo(const std::string& path) {
-    UniqueHandle file(::CreateFileW(WideNative(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueHandle file(Opened(::CreateFileW(WideNative(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !::GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
+    if (!file || !Counted(::GetFileInformationByHandle(file.Get(), &info))) return std::nullopt;
     return info;
 }
 
 // The size of an open file of the tree, which must be a plain file on disk.
 uint64_t PlainFileSize(HANDLE file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+    if (Counted(::GetFileType(file)) != FILE_TYPE_DISK || !Counted(::GetFileInformationByHandle(file, &info)) ||
         !IsPlain(info.dwFileAttributes))
         throw NotPlainFile("O arquivo " + path + " não é um arquivo comum");
     return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -107,8 +123,8 @@ uint64_t PlainFileSize(HANDLE file, const std::string& path) {
 // that is not there or not ours to read.
 UniqueHandle OpenPlainFile(const std::string& path, DWORD share, uint64_t& size) {
     const std::wstring native = WideNative(path);
-    UniqueHandle file(::CreateFileW(native.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueHandle file(Opened(::CreateFileW(native.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
     if (!file) {
         const DWORD error = ::GetLastError();
         if (auto attributes = AttributesOf(path); attributes && !IsPlain(*attributes))
@@ -141,7 +157,7 @@ bool ReadUpTo(HANDLE file, std::string& out, size_t limit) {
     while (out.size() < limit) {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - out.size()));
-        if (!::ReadFile(file, buffer, want, &got, nullptr)) return false;
+        if (!Counted(::ReadFile(file, buffer, want, &got, nullptr))) return false;
         if (got == 0) return true;
         out.append(buffer, got);
     }
@@ -152,7 +168,7 @@ bool ReadUpTo(HANDLE file, std::string& out, size_t limit) {
 std::optional<std::string> FirstLineOf(HANDLE file) {
     return backend::FirstLine([file](char* buffer, size_t bytes) -> std::optional<size_t> {
         DWORD got = 0;
-        if (!::ReadFile(file, buffer, static_cast<DWORD>(bytes), &got, nullptr)) return std::nullopt;
+        if (!Counted(::ReadFile(file, buffer, static_cast<DWORD>(bytes), &got, nullptr))) return std::nullopt;
         return got;
     });
 }
@@ -180,24 +196,25 @@ using backend::Placement;
 // two places. MOVEFILE_COPY_ALLOWED is not used for this: a move that
 // copies but cannot delete the source reports success and leaves both.
 Placement PlaceNoReplace(const std::wstring& from, const std::wstring& to) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return Placement::Placed;
+    if (Counted(::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))) return Placement::Placed;
     DWORD error = ::GetLastError();
     if (error == ERROR_NOT_SAME_DEVICE) {
         // CopyFileW keeps the last-write time, as every Windows move does.
-        if (!::CopyFileW(from.c_str(), to.c_str(), TRUE)) {
+        if (!Counted(::CopyFileW(from.c_str(), to.c_str(), TRUE))) {
             error = ::GetLastError();
         } else {
-            UniqueHandle copy(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            if (copy && ::FlushFileBuffers(copy.Get()) && copy.Close() && ::DeleteFileW(from.c_str()))
+            UniqueHandle copy(Opened(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+            if (copy && Counted(::FlushFileBuffers(copy.Get())) && copy.Close() && Counted(::DeleteFileW(from.c_str())))
                 return Placement::Placed;
             copy.Reset();
-            ::DeleteFileW(to.c_str());
+            Counted(::DeleteFileW(to.c_str()));
             return Placement::Failed;
         }
     }
     // A folder of that name is a taken name as well.
-    if (NameTaken(error) || ::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) return Placement::Taken;
+    if (NameTaken(error) || Counted(::GetFileAttributesW(to.c_str())) != INVALID_FILE_ATTRIBUTES)
+        return Placement::Taken;
     return Placement::Failed;
 }
 
@@ -251,7 +268,9 @@ std::string ReadPlainFile(const std::string& path, uint64_t maxBytes) {
     return ReadAll(file.Get(), size, maxBytes, path);
 }
 
-bool CreateFolder(const std::string& path) { return ::CreateDirectoryW(WideNative(path).c_str(), nullptr) != 0; }
+bool CreateFolder(const std::string& path) {
+    return Counted(::CreateDirectoryW(WideNative(path).c_str(), nullptr)) != 0;
+}
 
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& mask) {
     std::wstring pattern = WideNative(folder);
@@ -261,8 +280,8 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     // "a.xmlx" (short name "A~1.XML").
     pattern += L'*';
     WIN32_FIND_DATAW entry{};
-    UniqueFind find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH));
+    UniqueFind find(Opened(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                              FIND_FIRST_EX_LARGE_FETCH)));
     std::vector<std::string> names;
     if (!find) {
         const DWORD error = ::GetLastError();
@@ -279,7 +298,7 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
         if (!IsWindowsFileName(*name)) continue;
         if (!MatchesMask(*name, mask)) continue;
         names.push_back(std::move(*name));
-    } while (::FindNextFileW(find.Get(), &entry));
+    } while (Counted(::FindNextFileW(find.Get(), &entry)));
     if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
         throw Error("Cannot list the folder " + folder + ": " + SystemMessage(error));
     backend::SortAsListed(names);
@@ -301,7 +320,7 @@ std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const st
     }
 }
 
-bool RemoveFile(const std::string& path) { return ::DeleteFileW(WideNative(path).c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return Counted(::DeleteFileW(WideNative(path).c_str())) != 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     if (!PlainFileExists(from)) return false;
@@ -314,12 +333,12 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
     if (!PlainFileExists(from)) return false;
     if (auto attributes = AttributesOf(to); attributes && !IsPlain(*attributes)) return false;
     // CopyFileW keeps the last-write time, which the update check compares.
-    return ::CopyFileW(WideNative(from).c_str(), WideNative(to).c_str(), failIfExists ? TRUE : FALSE) != 0;
+    return Counted(::CopyFileW(WideNative(from).c_str(), WideNative(to).c_str(), failIfExists ? TRUE : FALSE)) != 0;
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(WideNative(path).c_str(), GetFileExInfoStandard, &data) ||
+    if (!Counted(::GetFileAttributesExW(WideNative(path).c_str(), GetFileExInfoStandard, &data)) ||
         !IsPlain(data.dwFileAttributes))
         return std::nullopt;
     FileStamp stamp;
@@ -330,7 +349,7 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 
 std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(WideNative(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!Counted(::GetFileAttributesExW(WideNative(path).c_str(), GetFileExInfoStandard, &data))) return std::nullopt;
     // The local time by today's offset from UTC, as Windows programs have
     // always shown a file's date.
     FILETIME local{};
@@ -386,7 +405,7 @@ std::wstring WithoutTrailingBackslashes(std::wstring native) {
 UniqueHandle OpenFolderIn(HANDLE parent, const std::wstring& nativePath, const std::wstring& name, bool held,
                           const std::string& path) {
     auto cannot = [&](DWORD error) { return Error("Cannot list the folder " + path + ": " + SystemMessage(error)); };
-    const DWORD named = ::GetFileAttributesW(nativePath.c_str());
+    const DWORD named = Counted(::GetFileAttributesW(nativePath.c_str()));
     if (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         throw FolderIsLink("A pasta " + path + " passa por um link simbólico");
     DWORD error = 0;
@@ -395,7 +414,7 @@ UniqueHandle OpenFolderIn(HANDLE parent, const std::wstring& nativePath, const s
                      held ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE, error);
     if (!folder) throw cannot(error);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder.Get(), &info)) throw cannot(::GetLastError());
+    if (!Counted(::GetFileInformationByHandle(folder.Get(), &info))) throw cannot(::GetLastError());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         throw FolderIsLink("A pasta " + path + " passa por um link simbólico");
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw cannot(ERROR_DIRECTORY);
@@ -427,9 +446,10 @@ UniqueHandle OpenFrom(HANDLE start, const std::wstring& startNative, const std::
 // The same from the folder `nativeBase`, taken as it is (a link there is
 // followed); the base itself when `native` is it.
 UniqueHandle OpenBelow(const std::wstring& nativeBase, const std::wstring& native, const std::string& path) {
-    UniqueHandle base(::CreateFileW(nativeBase.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
-                                    native == nativeBase ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueHandle base(
+        Opened(::CreateFileW(nativeBase.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE,
+                             native == nativeBase ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     if (!base) throw Error("Cannot list the folder " + path + ": " + SystemMessage(::GetLastError()));
     if (native == nativeBase) return base;
     return OpenFrom(base.Get(), nativeBase, native, path);
@@ -441,7 +461,7 @@ template <typename Take>
 void EachEntry(HANDLE folder, const std::string& path, Take take) {
     std::vector<unsigned char> buffer(64 * 1024);
     for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
-        if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+        if (!Counted(::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size())))) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_NO_MORE_FILES) return;
             throw Error("Cannot list the folder " + path + ": " + SystemMessage(error));
@@ -481,13 +501,19 @@ HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
 HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
 
 std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
+    return ListMatching({mask}, refused);
+}
+
+std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>& masks,
+                                                  std::vector<std::string>* refused) const {
     std::vector<std::string> names;
     EachEntry(native_->handle.Get(), path_, [&](std::wstring_view wide, DWORD attributes) {
         if (!IsPlain(attributes)) return;
         const std::optional<std::string> exact = NarrowExact(wide);
         const std::string name = exact ? *exact : Narrow(wide);   // the lossy form only to be named
         if (name.empty() || name.front() == '.') return;          // hidden
-        if (!MatchesMask(name, mask)) return;
+        if (std::none_of(masks.begin(), masks.end(), [&](const std::string& mask) { return MatchesMask(name, mask); }))
+            return;
         if (exact && IsWindowsFileName(name)) names.push_back(name);
         else if (refused) refused->push_back(name);
     });
@@ -502,7 +528,7 @@ std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
     UniqueHandle file = OpenRelative(native_->handle.Get(), *wide, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
                                      FILE_NON_DIRECTORY_FILE, error);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !::GetFileInformationByHandle(file.Get(), &info) || !IsPlain(info.dwFileAttributes))
+    if (!file || !Counted(::GetFileInformationByHandle(file.Get(), &info)) || !IsPlain(info.dwFileAttributes))
         return std::nullopt;
     FileStamp stamp;
     stamp.written = TimeOf(info.ftLastWriteTime);
@@ -542,7 +568,7 @@ std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolde
     UniqueHandle file = OpenRelative(native_->handle.Get(), *wide, DELETE | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
                                      FILE_NON_DIRECTORY_FILE, error);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !::GetFileInformationByHandle(file.Get(), &info) || !IsPlain(info.dwFileAttributes))
+    if (!file || !Counted(::GetFileInformationByHandle(file.Get(), &info)) || !IsPlain(info.dwFileAttributes))
         return std::nullopt;
     HANDLE destination = to.native_->handle.Get();
     const std::optional<std::string> leaf = backend::MoveKeepingBoth(
@@ -558,8 +584,8 @@ std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolde
             rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
             std::copy(target.begin(), target.end(), rename->FileName);
             IO_STATUS_BLOCK io{};
-            const NTSTATUS status = ::NtSetInformationFile(file.Get(), &io, rename, static_cast<ULONG>(buffer.size()),
-                                                           FileRenameInformation);
+            const NTSTATUS status = Counted(::NtSetInformationFile(
+                file.Get(), &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation));
             if (NT_SUCCESS(status)) return Placement::Placed;
             const DWORD failure = ::RtlNtStatusToDosError(status);
             if (NameTaken(failure)) return Placement::Taken;
@@ -579,6 +605,21 @@ std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolde
             return all;
         });
     return leaf;
+}
+
+std::optional<FolderStamp> FolderStampOf(const std::string& path) {
+    // Without a separator at its end, so that the name's own attributes
+    // answer (a link is told, not followed).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!Counted(::GetFileAttributesExW(WithoutTrailingBackslashes(WideNative(path)).c_str(), GetFileExInfoStandard,
+                                        &data)) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return std::nullopt;
+    FolderStamp stamp;
+    stamp.created = TimeOf(data.ftCreationTime);
+    stamp.modified = TimeOf(data.ftLastWriteTime);
+    return stamp;
 }
 
 bool CreateFolderBelow(const std::string& base, const std::string& path) {

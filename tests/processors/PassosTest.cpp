@@ -136,8 +136,9 @@ TEST(WalkList, NameOrderArrivalsAndSteppingPast) {
     dir.Write("c-sit.xml.old", "");
     dir.Write("x-eve.xml", "");
     const platform::HeldFolder folder(dir.str());
+    ReturnListing listing(folder, {"*-sit.xml*", "*-eve.xml*"});
     FileList list;
-    list.Start(folder, "*-sit.xml*");
+    list.Start(listing, "*-sit.xml*");
     EXPECT_EQ(list.Next(), "A-sit.xml");
     // A file that arrives during the walk is taken in the same walk, even
     // one whose name sorts before the files already taken.

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/CallCount.h"
 #include "platform/Journal.h"
+#include "processors/Pastas.h"
 #include "tests/support/Engine.h"
 #include "tests/support/TempDir.h"
 #include "tools/transmissor/Documentos.h"
@@ -31,6 +33,45 @@ TEST_F(Walk, NameOrderLabelAndArrivals) {
     EXPECT_EQ(m->counters().iConsultasMDFeErro, 3);
     for (auto name : {"MDFeB-sit.err", "mdfea-sit.err", "MDFe0-sit.err"}) EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
     EXPECT_EQ(ui.fileName, "");
+}
+
+// The ten processors share one listing of the return folder. A file that
+// arrives after it is still taken in the same pass by a processor that runs
+// later, as when each listed the folder for itself: a walk that handled a
+// file reads the folder again, for itself and the walks after it. A file for
+// a processor that already ran waits for the next pass, as it always did.
+TEST_F(Walk, AFileArrivingAfterThePassListedIsTakenByALaterProcessor) {
+    Drop(kCnpj, "MDFe1-sit.err", "x");
+    ui.AtQuestion([&] {
+        Drop(kCnpj, "MDFe2-eve.err", "x");
+        Drop(kCnpj, "MDFe3-rec.err", "x");
+    });
+    ui.answers = {false, false, false};
+    RunPass(kCnpj);
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe1-sit.err"), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe3-rec.err"), "Retorno");   // its processor ran before the file came
+    EXPECT_EQ(ui.fileNames, (std::vector<std::string>{"MDFe1-sit.err", "", "MDFe2-eve.err", ""}));
+    RunPass(kCnpj);
+    EXPECT_EQ(WhereIs(kCnpj, "MDFe3-rec.err"), "Erro");
+}
+
+// A pass over a return folder with nothing to take reads it once for its
+// ten processors: besides, it opens its four folders, the company's reached
+// from the root. Counted as calls on the tree.
+TEST_F(Walk, AnIdlePassReadsItsReturnFolderOnce) {
+    CriaPastas(Root(), kCnpj);
+    Drop(kCnpj, "leia-me.txt", "no processor's file");
+    const uint64_t before = platform::FileSystemCalls();
+    EXPECT_TRUE(m->ProcessaPastaRetorno(Root(), CompanyOf(kCnpj)));
+    // The root and the company's folder (an open each), "Retorno", "OK" and
+    // "Erro" (an open each), each open counted with its close; the listing:
+    // back to the folder's start, one read of its names, one that finds no
+    // more.
+    EXPECT_EQ(platform::FileSystemCalls() - before, 5u * 2 + 3);
+    Drop(kCnpj, "MDFe1-eve.err", "x");
+    ui.answers = {false};
+    EXPECT_FALSE(m->ProcessaPastaRetorno(Root(), CompanyOf(kCnpj)));
 }
 
 TEST_F(Walk, FilesItLeavesBehindAreSteppedPast) {
