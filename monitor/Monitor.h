@@ -1,9 +1,9 @@
 #pragma once
 // The monitor's engine: the handlers the main window runs (start-up, tick,
-// buttons, menu) and the monitoring cycle over every emitting company
-// (Ciclo.cpp), in its one database session (Session). The Program of app/
-// owns one Monitor and joins it to the window, which implements
-// UserInterface for it; the tests do the same with a script.
+// buttons, menu) and the monitoring cycle over every emitting company, in
+// its one database session (Session), with the exit check that follows every
+// tick. The Program of app/ owns one Monitor and joins it to the window,
+// which implements UserInterface for it; the tests do the same with a script.
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +23,11 @@
 namespace velmora {
 
 inline constexpr const char* kTitle = "velmora Monitor MDF-e";
+
+// The exit check after every tick: true when some running process has this
+// executable name (letter case ignored), a program of the ERP on this
+// workstation.
+bool ProcessoEmExecucao(const std::string& exeName);
 
 // A company pass sees the engine only as its PassServices, the update
 // check only as its UpdateServices.

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "monitor/Ciclo.h"
+#include "monitor/Monitor.h"
 #include "platform/Journal.h"
 #include "processors/Pastas.h"
 #include "tests/support/Engine.h"
