@@ -1,0 +1,117 @@
+#pragma once
+// "Pendências": what is about to stop the office although nothing arrives to
+// say so. The monitor sees both sides, the ERP's records and the exchange
+// tree, and warns of
+//  - an authorised MDF-e left open: the tax authority refuses new MDF-e of
+//    the same vehicle a few days after its authorisation, and every new one
+//    of the emitter once it is a month old;
+//  - a lot the authority received (status 103) whose processing result never
+//    came: the user cannot tell whether to wait or to send it again;
+//  - documents waiting in "\Envio\" or "\EnvioEmLote\" that the transmitter
+//    does not take: it is closed, hung, or its certificate expired.
+// It only reads: the records are never written and the tree's files are
+// listed, never opened or moved.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/Database.h"
+#include "platform/FileSystem.h"
+#include "processors/Pastas.h"
+
+namespace velmora {
+
+// The limits, as the README lists them.
+// An authorised MDF-e not closed: a notice from 5 whole days after its
+// authorisation (the authority then refuses new MDF-e of the same vehicle),
+// an alarm from 30 (it refuses every new MDF-e of the emitter).
+inline constexpr std::chrono::hours kOpenMdfeNotice{5 * 24};
+inline constexpr std::chrono::hours kOpenMdfeAlarm{30 * 24};
+// A lot received (103) with no result: listed from 15 minutes after its
+// receipt; after 48 hours it leaves the list by itself (a lot the authority
+// refused as a whole, or one the user has long since sent again).
+inline constexpr std::chrono::minutes kLotWithoutAnswer{15};
+inline constexpr std::chrono::hours kLotForgotten{48};
+// A document waiting in an outbox for longer than the transmitter's normal
+// work takes.
+inline constexpr std::chrono::minutes kOutboxWaiting{5};
+
+// How often each side is looked at. The tree is a share: its outboxes are
+// listed at most every 30 s. The records are looked at when the monitor
+// starts, every 10 minutes, and right after a pass that applied an
+// authorisation, a closing or a cancellation (so that an item clears within
+// a tick of its answer).
+struct PendingIntervals {
+    std::chrono::milliseconds records{std::chrono::minutes(10)};
+    std::chrono::milliseconds outboxes{std::chrono::seconds(30)};
+};
+
+enum class PendingKind { OpenMdfe, LotWithoutAnswer, TransmitterStopped };
+enum class Gravity { Notice, Alarm };
+
+// One line of the list.
+struct PendingItem {
+    PendingKind kind = PendingKind::OpenMdfe;
+    Gravity gravity = Gravity::Notice;
+    std::string cnpj;
+    std::string name;              // what it is about: "MDF-e 123", "lote 45 do MDF-e 123", "Envio\\"
+    std::string subject;           // the line's start: "MDF-e 123 autorizado"
+    std::chrono::seconds age{0};   // since the authorisation, the receipt, or the oldest file's last write
+    std::string rest;              // the line's end, after the age: what it means
+    // Tells one item from another across looks: the kind, the company and
+    // what the item is about (not its age or gravity).
+    std::string Key() const;
+    // The line the list shows and the journal writes: "Empresa <CNPJ>:
+    // <subject> há <age><rest>".
+    std::string Text() const;
+};
+
+// Whole periods of `unit` in `age` ("há 6 dias"), the way the list says ages.
+std::string AgeText(std::chrono::seconds age);
+
+// The looks themselves, each one statement (or one listing per company and
+// outbox) for all companies. `now` is the workstation's local time, the
+// clock the ERP writes its date-times with.
+std::vector<PendingItem> OpenMdfes(db::Connection& connection, const std::vector<Company>& companies,
+                                   const platform::LocalDateTime& now);
+std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std::vector<Company>& companies,
+                                           const platform::LocalDateTime& now);
+// `root` is the exchange root (ending in a separator).
+std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vector<Company>& companies,
+                                         std::chrono::system_clock::time_point now);
+
+// What changed at an update.
+struct PendingChanges {
+    std::vector<PendingItem> appeared;   // new items, and items that became alarms
+    std::vector<PendingItem> cleared;
+    bool listChanged = false;   // the list shown differs (items, gravities or ages)
+    int newAlarms = 0;          // of `appeared`, how many are alarms
+};
+
+// The list kept across cycles.
+class PendingWatch {
+public:
+    explicit PendingWatch(PendingIntervals intervals = {}) : intervals_(intervals) {}
+
+    // After a cycle: looks again at whatever side is due (see
+    // PendingIntervals; `answered` when the cycle applied an authorisation,
+    // a closing or a cancellation), journals what appeared and cleared, and
+    // says what changed. A look that fails is journaled once and keeps that
+    // kind's items as they were; it never stops the cycle.
+    PendingChanges Update(db::Connection& connection, const std::string& root, const std::vector<Company>& companies,
+                          bool answered);
+
+    // Worst first: alarms, then notices; an open MDF-e, then a stopped
+    // transmitter, then a lot; the oldest first.
+    const std::vector<PendingItem>& Items() const { return items_; }
+    int Alarms() const;
+
+private:
+    PendingIntervals intervals_;
+    std::vector<PendingItem> items_;
+    std::optional<std::chrono::steady_clock::time_point> recordsLooked_, outboxesLooked_, lastUpdate_;
+};
+
+}   // namespace velmora

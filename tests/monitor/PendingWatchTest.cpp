@@ -1,0 +1,271 @@
+// Pendências: which records and outbox files are listed, at which ages, and
+// how the list follows the answers that arrive, on a real database and a
+// real tree.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "monitor/PendingWatch.h"
+#include "platform/Journal.h"
+#include "platform/Locale.h"
+#include "processors/Pastas.h"
+#include "tests/support/Engine.h"
+#include "tools/transmissor/Documentos.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tx = transmissor;
+using namespace std::chrono_literals;
+
+const std::string kCnpj = "11222333000181";
+const std::string kOther = "99888777000166";
+
+// A local date-time `ago` before now, as the ERP writes it.
+std::string Ago(std::chrono::seconds ago) {
+    const platform::LocalDateTime n = platform::Now();
+    std::tm t{};
+    t.tm_year = n.year - 1900;
+    t.tm_mon = n.month - 1;
+    t.tm_mday = n.day;
+    t.tm_hour = n.hour;
+    t.tm_min = n.minute;
+    t.tm_sec = n.second - static_cast<int>(ago.count());
+    t.tm_isdst = -1;
+    std::mktime(&t);   // normalises the fields, in local time as the ERP's are
+    char text[64];
+    std::snprintf(text, sizeof text, "'%02d.%02d.%04d %02d:%02d:%02d'", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+class Pending : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        company = db.AddCompany(kCnpj);
+        other = db.AddCompany(kOther);
+        companies = {{company, kCnpj}};
+    }
+    // An MDF-e of the company with number `number`; returns id_mdf.
+    int Mdfe(int owner, int number) {
+        return db.AddMdfe(owner, tx::ChaveAcesso(owner == company ? kCnpj : kOther, number, 10000 + number));
+    }
+    void Authorised(int id, std::chrono::seconds ago) {
+        db.Exec("update mov_mdfe set CD_ST_MDFE = 100, NO_PROTOCOLO_MDFE = 941260000000001, DH_PROCESSA_MDFE = " +
+                Ago(ago) + " where id_mdf = " + std::to_string(id));
+    }
+    void Received(int id, std::chrono::seconds ago) {
+        db.Exec("update mov_mdfe set NO_LOTE_MDFE = 45, cd_st_recebto_mdfe = 103, no_recibo_mdfe = 419000000000001, "
+                "dh_recebto_mdfe = " +
+                Ago(ago) + " where id_mdf = " + std::to_string(id));
+    }
+    // Texts of the items of a look.
+    static std::vector<std::string> Texts(const std::vector<PendingItem>& items) {
+        std::vector<std::string> texts;
+        for (const PendingItem& item : items) texts.push_back(item.Text());
+        return texts;
+    }
+    std::string Outbox(const std::string& cnpj, const std::string& sub, const std::string& name,
+                       std::chrono::seconds age) {
+        CriaPastas(Root(), cnpj);
+        const std::string path = Folder(cnpj, sub + "/" + name);
+        db.Dir().Write("mdfe/" + cnpj + "/" + sub + "/" + name, "<MDFe/>");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+        return path;
+    }
+
+    test::Session session{db.Location()};
+    int company = 0, other = 0;
+    std::vector<Company> companies;
+};
+
+TEST_F(Pending, OpenMdfesFromFiveDaysAndAnAlarmFromThirty) {
+    struct Case {
+        const char* what;
+        int number;
+        std::chrono::seconds age;
+        const char* change;   // an update after the authorisation, "" for none
+        bool own;
+        const char* expected;   // "" when not listed
+    } cases[] = {
+        {"4 days", 4, 4 * 24h + 23h, "", true, ""},
+        {"5 days", 5, 5 * 24h + 1min, "", true, "MDF-e 5 autorizado há 5 dias e não encerrado: a SEFAZ já recusa"},
+        {"29 days", 29, 29 * 24h + 23h, "", true, "MDF-e 29 autorizado há 29 dias"},
+        {"30 days", 30, 30 * 24h + 1min, "", true,
+         "MDF-e 30 autorizado há 30 dias e não encerrado: a SEFAZ recusa novos MDF-e deste emitente"},
+        {"closed", 31, 31 * 24h, "NO_PROTOCOLO_ENC_MDFE = 941260000000020", true, ""},
+        {"cancelled", 32, 31 * 24h, "NO_PROTOCOLO_CAN_MDFE = 941260000000030", true, ""},
+        {"no authorisation time", 33, 31 * 24h, "DH_PROCESSA_MDFE = null", true, ""},
+        {"no protocol", 34, 31 * 24h, "NO_PROTOCOLO_MDFE = null", true, ""},
+        {"denied", 35, 31 * 24h, "CD_ST_MDFE = 110", true, ""},
+        {"another company's", 36, 31 * 24h, "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from mov_mdfe");
+        db.Exec("delete from mov_mdf");
+        Authorised(Mdfe(c.own ? company : other, c.number), c.age);
+        if (*c.change) db.Exec(std::string("update mov_mdfe set ") + c.change);
+        const auto items = OpenMdfes(session.connection, companies, platform::Now());
+        if (!*c.expected) {
+            EXPECT_TRUE(items.empty()) << ::testing::PrintToString(Texts(items));
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].Text().rfind("Empresa " + kCnpj + ": " + c.expected, 0), 0u) << items[0].Text();
+        EXPECT_EQ(items[0].gravity, c.age >= 30 * 24h ? Gravity::Alarm : Gravity::Notice);
+    }
+}
+
+TEST_F(Pending, LotsReceivedWithoutAnswerFromFifteenMinutesToTwoDays) {
+    struct Case {
+        const char* what;
+        std::chrono::seconds age;
+        const char* answer;
+        bool listed;
+    } cases[] = {
+        {"14 minutes", 14min, "", false},
+        {"16 minutes", 16min, "", true},
+        {"47 hours", 47h, "", true},
+        {"49 hours", 49h, "", false},
+        {"authorised since", 1h, "NO_PROTOCOLO_MDFE = 941260000000001", false},
+        {"lot status since", 1h, "cd_st_lote_mdfe = 104", false},
+        {"not received", 1h, "cd_st_recebto_mdfe = 225", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from mov_mdfe");
+        db.Exec("delete from mov_mdf");
+        const int id = Mdfe(company, 7);
+        Received(id, c.age);
+        if (*c.answer) db.Exec(std::string("update mov_mdfe set ") + c.answer);
+        const auto items = LotsWithoutAnswer(session.connection, companies, platform::Now());
+        ASSERT_EQ(items.size(), c.listed ? 1u : 0u) << ::testing::PrintToString(Texts(items));
+        if (c.listed) {
+            EXPECT_EQ(items[0].Text().rfind("Empresa " + kCnpj + ": lote 45 do MDF-e 7 recebido pela SEFAZ há ", 0), 0u)
+                << items[0].Text();
+        }
+    }
+}
+
+TEST_F(Pending, FilesWaitingInTheOutboxesForMoreThanFiveMinutes) {
+    Outbox(kCnpj, "Envio", "a-mdfe.xml", 4min);
+    EXPECT_TRUE(WaitingOutboxes(Root(), companies, std::chrono::system_clock::now()).empty());
+
+    Outbox(kCnpj, "Envio", "b-mdfe.xml", 6min);
+    Outbox(kCnpj, "Envio", "c-mdfe.xml", 9min);
+    Outbox(kCnpj, "EnvioEmLote", "d-mdfe.xml", 7min);
+    Outbox(kOther, "Envio", "e-mdfe.xml", 60min);   // not a company of this cycle
+    // Neither a link nor a folder is a waiting document.
+    fs::create_symlink(Folder(kCnpj, "Envio/c-mdfe.xml"), Folder(kCnpj, "EnvioEmLote/link-mdfe.xml"));
+    fs::last_write_time(Folder(kCnpj, "Envio/c-mdfe.xml"), fs::file_time_type::clock::now() - 9min);
+    // A company folder that is a link is not looked behind.
+    const int linked = db.AddCompany("55444333000122");
+    fs::create_directory_symlink(Folder(kCnpj, ""), Root() + "55444333000122");
+    std::vector<Company> withLinked = companies;
+    withLinked.push_back({linked, "55444333000122"});
+    const auto items = WaitingOutboxes(Root(), withLinked, std::chrono::system_clock::now());
+    EXPECT_EQ(Texts(items),
+              (std::vector<std::string>{"Empresa " + kCnpj +
+                                            ": 2 arquivos esperando em Envio\\ há 9 min (o mais antigo: c-mdfe.xml): "
+                                            "o transmissor parece parado",
+                                        "Empresa " + kCnpj +
+                                            ": 1 arquivo esperando em EnvioEmLote\\ há 7 min (o mais antigo: "
+                                            "d-mdfe.xml): o transmissor parece parado"}));
+}
+
+TEST_F(Pending, TheListFollowsTheAnswersAndTheJournalTellsEachChangeOnce) {
+    platform::journal::OpenAt(db.Dir().str() + "journal");
+    const std::string key = tx::ChaveAcesso(kCnpj, 31, 3131);
+    const int id = db.AddMdfe(company, key);
+    Authorised(id, 31 * 24h);
+    const int notice = Mdfe(company, 6);
+    Authorised(notice, 6 * 24h);
+    Outbox(kCnpj, "Envio", "x-mdfe.xml", 6min);
+
+    PendingWatch watch(PendingIntervals{.records = 1h, .outboxes = 0ms});
+    PendingChanges changes = watch.Update(session.connection, Root(), companies, false);
+    ASSERT_EQ(watch.Items().size(), 3u);
+    EXPECT_EQ(watch.Items()[0].name, "MDF-e 31");   // worst first
+    EXPECT_EQ(watch.Items()[1].name, "Envio\\");
+    EXPECT_EQ(watch.Items()[2].name, "MDF-e 6");
+    EXPECT_EQ(watch.Alarms(), 2);
+    EXPECT_EQ(changes.appeared.size(), 3u);
+    EXPECT_EQ(changes.newAlarms, 2);
+    EXPECT_TRUE(changes.listChanged);
+
+    // Nothing new: nothing to tell, and the records are not looked at again
+    // before their interval.
+    changes = watch.Update(session.connection, Root(), companies, false);
+    EXPECT_TRUE(changes.appeared.empty());
+    EXPECT_TRUE(changes.cleared.empty());
+
+    // The closing event arrives through the real processors: the record
+    // clears at the update after that pass, ahead of its interval.
+    tx::Evento closing;
+    closing.chMDFe = key;
+    Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(closing));
+    const Contadores before = m->counters();
+    RunPass(kCnpj);
+    ASSERT_EQ(m->counters().iMDFeEncerrada, before.iMDFeEncerrada + 1);
+    changes = watch.Update(session.connection, Root(), companies, true);
+    ASSERT_EQ(changes.cleared.size(), 1u);
+    EXPECT_EQ(changes.cleared[0].name, "MDF-e 31");
+
+    // The transmitter takes the file: that clears at the next look.
+    fs::remove(Folder(kCnpj, "Envio/x-mdfe.xml"));
+    changes = watch.Update(session.connection, Root(), companies, false);
+    ASSERT_EQ(changes.cleared.size(), 1u);
+    EXPECT_EQ(changes.cleared[0].name, "Envio\\");
+    EXPECT_EQ(watch.Alarms(), 0);
+    ASSERT_EQ(watch.Items().size(), 1u);
+
+    platform::journal::Close();
+    std::string journal;
+    for (const auto& entry : fs::directory_iterator(db.Dir().str() + "journal"))
+        journal += db.Dir().Read("journal/" + entry.path().filename().string());
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("pendência: Empresa " + kCnpj + ": MDF-e 31 autorizado há 31 dias"), 1u) << journal;
+    EXPECT_EQ(count("pendência resolvida: empresa " + kCnpj + ", MDF-e 31"), 1u) << journal;
+    EXPECT_EQ(count("pendência resolvida: empresa " + kCnpj + ", Envio\\"), 1u) << journal;
+    EXPECT_EQ(count("pendência: "), 3u) << journal;
+}
+
+TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {
+    platform::journal::OpenAt(db.Dir().str() + "journal");
+    Authorised(Mdfe(company, 40), 40 * 24h);
+    PendingWatch watch(PendingIntervals{.records = 0ms, .outboxes = 0ms});
+    watch.Update(session.connection, Root(), companies, false);
+    ASSERT_EQ(watch.Items().size(), 1u);
+
+    // The records cannot be read: the item stays as it was, and the cycle
+    // that asked goes on.
+    test::Session nowhere(db.Dir().str() + "nowhere/ERP.FDB");
+    for (int i = 0; i < 3; ++i) {
+        PendingChanges changes;
+        EXPECT_NO_THROW(changes = watch.Update(nowhere.connection, Root(), companies, true));
+        EXPECT_TRUE(changes.cleared.empty());
+        ASSERT_EQ(watch.Items().size(), 1u);
+        EXPECT_EQ(watch.Items()[0].name, "MDF-e 40");
+    }
+    platform::journal::Close();
+    std::string journal;
+    for (const auto& entry : fs::directory_iterator(db.Dir().str() + "journal"))
+        journal += db.Dir().Read("journal/" + entry.path().filename().string());
+    size_t told = 0;
+    for (size_t at = journal.find("pendências: não foi possível consultar os MDF-e em aberto"); at != std::string::npos;
+         at = journal.find("pendências: não foi possível consultar os MDF-e em aberto", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << journal;
+}
+
+}   // namespace
+}   // namespace velmora
