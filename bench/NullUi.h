@@ -28,6 +28,8 @@ public:
     void ShowCounters(const Contadores&) override {}
     void ShowVersion(const std::string&) override {}
     void ShowStatus(const std::string&) override {}
+    void ShowPending(const std::vector<PendingLine>&, int) override {}
+    void AnnounceAlarm(const std::string&) override {}
     void MostraMensagem(const std::string&, bool, bool) override {}
     void CloseAndQuit() override {}
 

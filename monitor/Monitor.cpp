@@ -325,6 +325,7 @@ void Monitor::ProcessaEmpresas() {
     cycleNotices_.clear();
     Pump();
     std::string cnpj;
+    const Contadores before = counters_;
     try {
         const std::string root = LeCaminhoRaizMDFe(Connection());
         if (root != loggedRoot_) {
@@ -338,6 +339,7 @@ void Monitor::ProcessaEmpresas() {
         qryEmpresa.Close();
         qryEmpresa.SetSQL(sql);
         qryEmpresa.Open();   // every row is fetched here: the list is fixed for the cycle
+        std::vector<Company> companies;
         for (; !qryEmpresa.Eof(); qryEmpresa.Next()) {
             cnpj = qryEmpresa.FieldByName("no_cnpj_cpf").AsString();
             const db::Field id = qryEmpresa.FieldByName("id_empresa");
@@ -351,6 +353,7 @@ void Monitor::ProcessaEmpresas() {
                 // id: a company without one has none, and its files wait.
                 if (id.IsNull())
                     throw Error("A empresa " + cnpj + " não tem id_empresa em cad_pessoa; nenhum arquivo é processado");
+                companies.push_back(Company{id.AsInteger(), cnpj});
                 // One look at the company's folder and at its return
                 // folder first: the tree is checked, and the return folder
                 // listed, only when they changed or are due (FolderWatch).
@@ -363,7 +366,7 @@ void Monitor::ProcessaEmpresas() {
                     folders_.TreeChecked(folder, look, now);
                 }
                 if (folders_.PassDue(folder, look, now)) {
-                    const bool nothing = ProcessaPastaRetorno(root, Company{id.AsInteger(), cnpj});
+                    const bool nothing = ProcessaPastaRetorno(root, companies.back());
                     folders_.PassRan(folder, look, nothing, now);
                 } else {
                     // Quiet: nothing arrived since a pass found it empty.
@@ -380,12 +383,36 @@ void Monitor::ProcessaEmpresas() {
             }
             MostraArquivo("");
         }
+        ShowCycleNotices();
+        // A pending item clears within a tick of its answer: an answer the
+        // cycle applied makes the records due at once.
+        const bool answered = counters_.iMDFeAutorizada > before.iMDFeAutorizada ||
+                              counters_.iMDFeEncerrada > before.iMDFeEncerrada ||
+                              counters_.iMDFeCancelada > before.iMDFeCancelada;
+        cnpj.clear();   // what fails from here is no company's
+        LookAtPending(root, companies, answered);
     } catch (const std::exception& e) {
         MarkStop(e.what(), cnpj);
         throw;
     }
-    ShowCycleNotices();
     ui_.SetTimerEnabled(true);
+}
+
+void Monitor::LookAtPending(const std::string& root, const std::vector<Company>& companies, bool answered) {
+    const PendingChanges changes = pending_.Update(Connection(), root, companies, answered);
+    if (changes.listChanged) {
+        std::vector<UserInterface::PendingLine> lines;
+        for (const PendingItem& item : pending_.Items()) lines.push_back({item.Text(), item.gravity == Gravity::Alarm});
+        ui_.ShowPending(lines, pending_.Alarms());
+    }
+    // One balloon however many alarms appeared at once: the first, and how
+    // many more the list holds.
+    std::vector<const PendingItem*> alarms;
+    for (const PendingItem& item : changes.appeared)
+        if (item.gravity == Gravity::Alarm) alarms.push_back(&item);
+    if (!alarms.empty())
+        ui_.AnnounceAlarm(alarms.front()->Text() +
+                          (alarms.size() > 1 ? " (+" + std::to_string(alarms.size() - 1) + ")" : std::string()));
 }
 
 bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {

@@ -13,6 +13,7 @@
 #include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
 #include "monitor/FolderWatch.h"
+#include "monitor/PendingWatch.h"
 #include "monitor/ProgramEnd.h"
 #include "monitor/Session.h"
 #include "monitor/UserInterface.h"
@@ -75,6 +76,10 @@ public:
     // One company pass over the company's return folder under `root`; true
     // when the folder held no file for any processor.
     bool ProcessaPastaRetorno(const std::string& root, const Company& company);
+    // How often "Pendências" looks at the records and the outboxes (the
+    // tests shorten them).
+    void SetPendingIntervals(PendingIntervals intervals) { pending_ = PendingWatch(intervals); }
+    const PendingWatch& pending() const { return pending_; }
 
     // ---- what the window and the tests look at ----
     const Contadores& counters() const { return counters_; }
@@ -129,6 +134,10 @@ private:
     // The end of a cycle that went through: the first of its notices on the
     // state line (and how many more), or the line cleared when there were none.
     void ShowCycleNotices();
+    // After a cycle that went through: "Pendências" looks again at what is
+    // due (`answered`: the cycle applied an authorisation, a closing or a
+    // cancellation) and the window shows what changed.
+    void LookAtPending(const std::string& root, const std::vector<Company>& companies, bool answered);
 
     UserInterface& ui_;
     std::string serverIniLocation_;   // where the server's INI file is (the configuration's locainiServidor)
@@ -145,6 +154,7 @@ private:
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
     RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
     FolderWatch folders_;                     // which companies' folders the cycle looks into again
+    PendingWatch pending_;                    // what "Pendências" lists
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.

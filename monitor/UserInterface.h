@@ -8,6 +8,7 @@
 // (PassServices) for the same acts.
 #include <chrono>
 #include <string>
+#include <vector>
 #include "platform/MessageIcon.h"
 #include "processors/Contadores.h"
 
@@ -42,6 +43,17 @@ public:
     // One line on what the monitor is doing or why it stopped, on the window
     // and in the tray icon's tip; "" clears it. Repainted at once.
     virtual void ShowStatus(const std::string& line) = 0;
+
+    // "Pendências": the list, one line per item, worst first, and how many of
+    // them are alarms (while there is one, the tray icon carries a warning
+    // mark and its tip says how many). Called when the list changed.
+    struct PendingLine {
+        std::string text;
+        bool alarm = false;
+    };
+    virtual void ShowPending(const std::vector<PendingLine>& lines, int alarms) = 0;
+    // A new alarm, told once in a balloon of the tray icon.
+    virtual void AnnounceAlarm(const std::string& text) = 0;
 
     // The generic notice window (closes itself after 5 s when autoClose).
     virtual void MostraMensagem(const std::string& text, bool confirm, bool autoClose) = 0;

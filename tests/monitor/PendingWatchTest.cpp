@@ -239,6 +239,36 @@ TEST_F(Pending, TheListFollowsTheAnswersAndTheJournalTellsEachChangeOnce) {
     EXPECT_EQ(count("pendência: "), 3u) << journal;
 }
 
+// Through the cycle: the window gets the list and the alarm count, one
+// balloon tells the new alarm, and the list empties at the cycle that
+// applied the closing event, ahead of the records' interval.
+TEST_F(Pending, TheCycleShowsTheListAnnouncesANewAlarmOnceAndClearsAtTheClosing) {
+    const std::string key = tx::ChaveAcesso(kCnpj, 31, 3131);
+    Authorised(db.AddMdfe(company, key), 31 * 24h);
+    m->ProcessaEmpresas();
+    ASSERT_EQ(ui.pending.size(), 1u);
+    EXPECT_TRUE(ui.pending[0].alarm);
+    EXPECT_EQ(ui.pending[0].text.rfind("Empresa " + kCnpj + ": MDF-e 31 autorizado há 31 dias e não encerrado", 0), 0u)
+        << ui.pending[0].text;
+    EXPECT_EQ(ui.pendingAlarms, 1);
+    ASSERT_EQ(ui.balloons.size(), 1u);
+    EXPECT_EQ(ui.balloons[0], ui.pending[0].text);
+
+    // Nothing changed: nothing drawn again, no second balloon.
+    m->ProcessaEmpresas();
+    EXPECT_EQ(ui.pendingRedraws, 1);
+    EXPECT_EQ(ui.balloons.size(), 1u);
+
+    tx::Evento closing;
+    closing.chMDFe = key;
+    Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(closing));
+    m->ProcessaEmpresas();
+    EXPECT_EQ(m->counters().iMDFeEncerrada, 1);
+    EXPECT_TRUE(ui.pending.empty());
+    EXPECT_EQ(ui.pendingAlarms, 0);
+    EXPECT_EQ(ui.balloons.size(), 1u);
+}
+
 TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {
     platform::journal::OpenAt(db.Dir().str() + "journal");
     Authorised(Mdfe(company, 40), 40 * 24h);

@@ -62,6 +62,12 @@ public:
         status = line;
         statuses.push_back(line);
     }
+    void ShowPending(const std::vector<PendingLine>& lines, int alarms) override {
+        pending = lines;
+        pendingAlarms = alarms;
+        ++pendingRedraws;
+    }
+    void AnnounceAlarm(const std::string& text) override { balloons.push_back(text); }
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override {
         notices.push_back(text);
         (void)confirm;
@@ -91,6 +97,10 @@ public:
     std::vector<std::string> statuses;
     Contadores counters;
     int counterRedraws = 0;
+    std::vector<PendingLine> pending;   // the "Pendências" list last shown
+    int pendingAlarms = 0;
+    int pendingRedraws = 0;
+    std::vector<std::string> balloons;
     int pumps = 0;
     int closed = 0;
     bool timer = false;
