@@ -99,6 +99,17 @@ Shape ArrowHead(Point tip, double direction, double length) {
 
 std::vector<Layer> Design(Image image) {
     switch (image) {
+    case Image::ApplicationAlarm: {
+        // The application's image with a warning sign over its top right
+        // corner, large enough to read at the tray's 16 pixels.
+        std::vector<Layer> layers = Design(Image::Application);
+        const Colour dark{60, 40, 0}, amber{250, 190, 20};
+        layers.push_back({Polygon({{46, 0}, {64, 34}, {28, 34}}), dark});
+        layers.push_back({Polygon({{46, 6}, {59, 30}, {33, 30}}), amber});
+        layers.push_back({Line({46, 13}, {46, 21}, 4.5), dark});
+        layers.push_back({Disc({46, 26.5}, 2.4), dark});
+        return layers;
+    }
     case Image::Application: {
         // A manifest sheet with a cargo truck in front of it.
         const Colour paper{250, 250, 245}, edge{40, 70, 120}, truck{20, 110, 190}, wheel{35, 35, 35};

@@ -9,11 +9,12 @@
 namespace velmora::app {
 
 enum class Image {
-    Application,   // the window, the tray and the message boxes
-    Restart,       // "Reiniciar"
-    Reset,         // "Zerar Valores"
-    Minimize,      // "Minimizar"
-    Tick,          // "OK" of the notice window
+    Application,        // the window, the tray and the message boxes
+    ApplicationAlarm,   // the tray while "Pendências" holds an alarm: with a warning mark
+    Restart,            // "Reiniciar"
+    Reset,              // "Zerar Valores"
+    Minimize,           // "Minimizar"
+    Tick,               // "OK" of the notice window
 };
 
 // The image `size` pixels square: straight (not premultiplied) 0xAARRGGBB

@@ -28,6 +28,12 @@ inline constexpr const char* kCounterPlaceholder = "000.000";
 inline constexpr const char* kWidestCount = "0.000.000";
 
 inline constexpr const char* kPageCaption = "Controle";
+// The second page: what is about to stop the office (PendingWatch), one line
+// per item, worst first.
+inline constexpr const char* kPendingPageCaption = "Pendências";
+inline constexpr const char* kNoPendingText = "Nenhuma pendência.";
+// The balloon of the tray icon when a new alarm appears.
+inline constexpr const char* kAlarmBalloonTitle = "Pendências";
 inline constexpr const char* kVersionCaption = "VERSÃO:";
 inline constexpr const char* kReadingFileCaption = "Lendo Arquivo:";
 inline constexpr const char* kSuccessGroupCaption = "Arquivos Processados com Sucesso";

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include "app/common/CounterRows.h"
+#include "app/common/PendingRows.h"
 #include "app/common/Texts.h"
 #include "app/common/TrayTip.h"
 #include "app/qt/Icons.h"
@@ -131,6 +133,25 @@ void MainWindow::BuildControls() {
         PageControl1->removeTab(0);
         delete page;
     }
+    PageControl1->addTab(BuildPendingPage(), kPendingPageCaption);
+}
+
+QWidget* MainWindow::BuildPendingPage() {
+    auto* page = new QWidget;
+    page->setObjectName("TabSheet2");
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(6, 4, 6, 4);
+    // An item's line names the company, the document and what it means:
+    // longer than the window is wide, so it wraps instead of being cut.
+    lstPendencias = new QListWidget(page);
+    lstPendencias->setObjectName("lstPendencias");
+    lstPendencias->setWordWrap(true);
+    lstPendencias->setSelectionMode(QAbstractItemView::NoSelection);
+    lstPendencias->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lstPendencias->setTextElideMode(Qt::ElideNone);
+    column->addWidget(lstPendencias);
+    ShowPending({}, 0);
+    return page;
 }
 
 QWidget* MainWindow::BuildPage(const QFont& rowFont) {
@@ -251,7 +272,7 @@ void MainWindow::CreateTrayIcon() {
 
     TrayIconData = new QSystemTrayIcon(windowIcon(), this);
     TrayIconData->setObjectName("TrayIconData");
-    TrayIconData->setToolTip(PlainTip(Q(TrayTip(lblSituacao->text().toStdString()))));
+    UpdateTrayIcon();
     // The menu opens on the right button by itself; a single click does
     // nothing, a double click brings the window back.
     TrayIconData->setContextMenu(PopupMenu1);
@@ -278,6 +299,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::TrayAvailable() const { return TrayIconData && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void MainWindow::ShowBalloon(const std::string& title, const std::string& text) {
+    if (TrayIconData && QSystemTrayIcon::supportsMessages())
+        TrayIconData->showMessage(Q(title), Q(text), QSystemTrayIcon::Warning);
+}
+
+void MainWindow::UpdateTrayIcon() {
+    if (!TrayIconData) return;
+    TrayIconData->setIcon(alarms_ > 0 ? IconOf(Image::ApplicationAlarm) : windowIcon());
+    TrayIconData->setToolTip(PlainTip(Q(TrayTip(lblSituacao->text().toStdString(), alarms_))));
+}
 
 // ---- UserInterface ----
 
@@ -343,8 +375,24 @@ void MainWindow::ShowStatus(const std::string& line) {
     lblSituacao->setToolTip(line.empty() ? QString() : PlainTip(Q(line)));
     // Drawn now: a stop line must show even if the thread is busy next.
     lblSituacao->repaint();
-    if (TrayIconData) TrayIconData->setToolTip(PlainTip(Q(TrayTip(line))));
+    UpdateTrayIcon();
 }
+
+void MainWindow::ShowPending(const std::vector<PendingLine>& lines, int alarms) {
+    lstPendencias->clear();
+    const std::vector<std::string> rows = PendingRows(lines);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* item = new QListWidgetItem(Q(rows[i]), lstPendencias);
+        if (lines.empty()) item->setFlags(Qt::NoItemFlags);
+        else
+            item->setIcon(style()->standardIcon(lines[i].alarm ? QStyle::SP_MessageBoxWarning
+                                                               : QStyle::SP_MessageBoxInformation));
+    }
+    alarms_ = alarms;
+    UpdateTrayIcon();
+}
+
+void MainWindow::AnnounceAlarm(const std::string& text) { ShowBalloon(kAlarmBalloonTitle, text); }
 
 void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
     notices_.Show(text, confirm, autoClose);

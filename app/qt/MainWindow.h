@@ -10,6 +10,7 @@
 #include "app/qt/NoticeWindow.h"
 
 class QLabel;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
@@ -56,6 +57,8 @@ public:
     void ShowCounters(const Contadores& counters) override;
     void ShowVersion(const std::string& text) override;
     void ShowStatus(const std::string& line) override;
+    void ShowPending(const std::vector<PendingLine>& lines, int alarms) override;
+    void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
     void CloseAndQuit() override;
 
@@ -65,12 +68,17 @@ protected:
     // Whether there is a notification area to put the window into. Without
     // one a hidden window could not be brought back, so it is minimised.
     virtual bool TrayAvailable() const;
+    // A balloon of the tray icon, where the notification area shows them.
+    virtual void ShowBalloon(const std::string& title, const std::string& text);
 
 private:
     void BuildControls();
     // Runs one of the engine's handlers, when there is one.
     static void Invoke(const std::function<void()>& handler);
     QWidget* BuildPage(const QFont& rowFont);
+    QWidget* BuildPendingPage();
+    // The tray icon's image and tip as the alarms and the state line ask.
+    void UpdateTrayIcon();
     // The group of the counters [first, first + count) of the window's table.
     QWidget* BuildCounterGroup(const QFont& rowFont, const QString& name, const QString& caption, size_t first,
                                size_t count);
@@ -83,6 +91,8 @@ private:
     QLabel* Label10 = nullptr;
     QLabel* lblNomeArquivo = nullptr;
     QLabel* lblSituacao = nullptr;
+    QListWidget* lstPendencias = nullptr;
+    int alarms_ = 0;   // alarms the "Pendências" page holds
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;

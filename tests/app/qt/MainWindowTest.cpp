@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPointer>
@@ -50,6 +51,7 @@ public:
     }
 
     bool tray = true;
+    std::vector<std::pair<std::string, std::string>> balloons;   // title, text
     template <typename T>
     T* Find(const char* name) const {
         T* found = findChild<T*>(name);
@@ -60,6 +62,7 @@ public:
 
 protected:
     bool TrayAvailable() const override { return tray; }
+    void ShowBalloon(const std::string& title, const std::string& text) override { balloons.emplace_back(title, text); }
 
 private:
     Monitor engine_{*this};
@@ -115,8 +118,10 @@ TEST(MainWindow, HasEveryElementWithItsCaptionInAFixedWindow) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
     auto* pages = w.Find<QTabWidget>("PageControl1");
-    ASSERT_EQ(pages->count(), 1);
+    ASSERT_EQ(pages->count(), 2);
     EXPECT_EQ(pages->tabText(0), "Controle");
+    EXPECT_EQ(pages->tabText(1), "Pendências");
+    EXPECT_EQ(pages->currentIndex(), 0);
 
     EXPECT_EQ(w.Text("lblVersao"), "VERSÃO:");
     EXPECT_TRUE(w.Find<QLabel>("lblVersao")->alignment() & Qt::AlignHCenter);
@@ -408,6 +413,52 @@ INSTANTIATE_TEST_SUITE_P(Ways, PuttingAway,
                          ::testing::Values(PutAwayCase{true, true}, PutAwayCase{true, false}, PutAwayCase{false, true},
                                            PutAwayCase{false, false}),
                          [](const auto& info) { return Name(info.param); });
+
+// "Pendências": one line per item as the engine sends them, worst first; the
+// tray icon carries a warning mark and its tip the count while an alarm is
+// open; a new alarm is told in a balloon.
+TEST(MainWindow, PendenciasListsTheItemsAndTheTrayCarriesTheAlarms) {
+    Window w;
+    w.ShowStatus("Deixado em Retorno: x.xml (vazio)");
+    w.CreateTrayIcon();
+    auto* tray = w.Find<QSystemTrayIcon>("TrayIconData");
+    auto* list = w.Find<QListWidget>("lstPendencias");
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+        return texts;
+    };
+    auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(rows(), std::vector<std::string>{"Nenhuma pendência."});
+    const QImage plain = image(tray->icon());
+
+    const std::string alarm = "Empresa 11222333000181: MDF-e 31 autorizado há 31 dias e não encerrado: a SEFAZ recusa "
+                              "novos MDF-e deste emitente até que seja encerrado";
+    const std::string notice = "Empresa 11222333000181: MDF-e 6 autorizado há 6 dias e não encerrado: a SEFAZ já "
+                               "recusa novos MDF-e do mesmo veículo";
+    w.ShowPending({{alarm, true}, {"<b>Empresa</b> 99", true}, {notice, false}}, 2);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ALARME: " + alarm, "ALARME: <b>Empresa</b> 99", "Aviso: " + notice}));
+    EXPECT_EQ(TipShows(tray->toolTip()),
+              "velmora Monitor MDF-e\n2 alarmes em Pendências\nDeixado em Retorno: x.xml (vazio)");
+    EXPECT_NE(image(tray->icon()), plain);
+    w.AnnounceAlarm(alarm);
+    ASSERT_EQ(w.balloons.size(), 1u);
+    EXPECT_EQ(w.balloons[0], std::make_pair(std::string("Pendências"), alarm));
+    // The whole line reads on the page: it wraps, it is not cut.
+    w.Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
+    EXPECT_TRUE(list->wordWrap());
+    EXPECT_EQ(w.size(), QSize(540, 357));
+    EXPECT_TRUE(w.grab().save(VELMORA_BINARY_DIR "/janela-pendencias.png", "PNG"));
+
+    // A notice alone marks nothing; the state line keeps its place.
+    w.ShowPending({{notice, false}}, 0);
+    EXPECT_EQ(TipShows(tray->toolTip()), "velmora Monitor MDF-e\nDeixado em Retorno: x.xml (vazio)");
+    EXPECT_EQ(image(tray->icon()), plain);
+    w.ShowPending({}, 0);
+    EXPECT_EQ(rows(), std::vector<std::string>{"Nenhuma pendência."});
+}
 
 TEST(TrayIcon, CarriesTheTitleAndTheMenuAndOnlyADoubleClickOpensTheWindow) {
     Window w;
