@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/common/CounterRows.h"
+#include "app/common/PendingRows.h"
 #include "app/common/TrayTip.h"
 #include "monitor/Monitor.h"
 #include "platform/Error.h"
@@ -64,10 +65,12 @@ int TextWidth(HDC dc, HFONT font, const wchar_t* text) {
     return size.cx;
 }
 
-// The tray tip holds 127 characters: a longer tip ends in "…", never in half
-// of a character that takes two.
-void CopyTip(const std::wstring& tip, wchar_t (&field)[128]) {
-    constexpr size_t kRoom = 127;
+// The tray record's texts have fixed fields (the tip 127 characters, the
+// balloon 255 and its title 63): a longer text ends in "…", never in half of
+// a character that takes two.
+template <size_t N>
+void CopyTip(const std::wstring& tip, wchar_t (&field)[N]) {
+    constexpr size_t kRoom = N - 1;
     std::wstring shown = tip;
     if (shown.size() > kRoom) {
         size_t keep = kRoom - 1;
@@ -152,6 +155,7 @@ MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers))
     RegisterClasses(&MainProcedure, &ApplicationProcedure);
     bigIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXICON));
     smallIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXSMICON));
+    alarmIcon_ = DrawIcon(Image::ApplicationAlarm, ::GetSystemMetrics(SM_CXSMICON));
     const Image images[] = {Image::Restart, Image::Reset, Image::Minimize};
     for (size_t i = 0; i < std::size(images); ++i) {
         buttonIcons_[i] = DrawIcon(images[i], 16);
@@ -228,6 +232,9 @@ void MainWindow::CreateControls() {
     tab.mask = TCIF_TEXT;
     tab.pszText = tabCaption.data();
     ::SendMessageW(pages, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&tab));
+    std::wstring pendingCaption = Widen(kPendingPageCaption);
+    tab.pszText = pendingCaption.data();
+    ::SendMessageW(pages, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&tab));
     RECT page{0, 0, kClientWidth, kClientHeight};
     ::SendMessageW(pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
 
@@ -328,6 +335,14 @@ void MainWindow::CreateControls() {
              buttons[i].first, font_.Get());
 
     ::ReleaseDC(window_, dc);
+    // Everything made so far but the page control is the page "Controle".
+    for (HWND child = ::GetWindow(window_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (child != pages) controlPage_.push_back(child);
+    // "Pendências": an item's line names the company, the document and what
+    // it means, longer than the window is wide; the list scrolls sideways.
+    make(L"LISTBOX", "", WS_VSCROLL | WS_HSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
+         at(left, page.top + 4, width, page.bottom - page.top - 8), kPendingList, font_.Get());
+    FillPendingList({});
     // Each control is created below the ones before it: the groups go under
     // the rows drawn on them, and the page control under everything on its
     // page, or they would hide them.
@@ -343,9 +358,30 @@ void MainWindow::AddTrayIcon() {
                  (trayShown_ && ::Shell_NotifyIconW(NIM_MODIFY, &tray_) != FALSE);
 }
 
-void MainWindow::UpdateTrayTip(const std::string& status) {
-    CopyTip(Widen(TrayTip(status)), tray_.szTip);
+void MainWindow::UpdateTray() {
+    tray_.hIcon = alarms_ > 0 ? alarmIcon_.Get() : smallIcon_.Get();
+    CopyTip(Widen(TrayTip(statusLine_, alarms_)), tray_.szTip);
     if (trayShown_) ::Shell_NotifyIconW(NIM_MODIFY, &tray_);
+}
+
+void MainWindow::ShowPage(int index) {
+    for (HWND control : controlPage_) ::ShowWindow(control, index == 0 ? SW_SHOWNA : SW_HIDE);
+    ::ShowWindow(Control(kPendingList), index == 1 ? SW_SHOWNA : SW_HIDE);
+}
+
+void MainWindow::FillPendingList(const std::vector<PendingLine>& lines) {
+    HWND list = Control(kPendingList);
+    if (!list) return;
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    HDC dc = ::GetDC(list);
+    int widest = 0;
+    for (const std::string& row : PendingRows(lines)) {
+        const std::wstring text = Widen(row);
+        ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        widest = std::max(widest, TextWidth(dc, font_.Get(), text.c_str()));
+    }
+    ::ReleaseDC(list, dc);
+    ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
 }
 
 void MainWindow::Show() {
@@ -447,6 +483,13 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         if (wParam == kTimerId && timerOn_) Invoke(handlers_.tick);
         return 0;
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (header.idFrom != static_cast<UINT_PTR>(kPageControl) || header.code != static_cast<UINT>(TCN_SELCHANGE))
+            break;
+        ShowPage(static_cast<int>(::SendMessageW(header.hwndFrom, TCM_GETCURSEL, 0, 0)));
+        return 0;
+    }
     case WM_CLOSE:
         // The window is never closed, only put away; on the way out it must
         // not come back as a minimised window.
@@ -584,7 +627,25 @@ void MainWindow::ShowStatus(const std::string& line) {
     status_ = Widen(line);
     // Drawn now: a stop line must show even if the thread is busy next.
     SetText(kStatus, line, true);
-    UpdateTrayTip(line);
+    statusLine_ = line;
+    UpdateTray();
+}
+
+void MainWindow::ShowPending(const std::vector<PendingLine>& lines, int alarms) {
+    FillPendingList(lines);
+    alarms_ = alarms;
+    UpdateTray();
+}
+
+void MainWindow::AnnounceAlarm(const std::string& text) {
+    // Shown once: the flag goes with this one call, so later changes of the
+    // icon or the tip do not show the balloon again.
+    CopyTip(Widen(kAlarmBalloonTitle), tray_.szInfoTitle);
+    CopyTip(Widen(text), tray_.szInfo);
+    tray_.dwInfoFlags = NIIF_WARNING;
+    tray_.uFlags |= NIF_INFO;
+    if (trayShown_) ::Shell_NotifyIconW(NIM_MODIFY, &tray_);
+    tray_.uFlags &= ~static_cast<UINT>(NIF_INFO);
 }
 
 void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {

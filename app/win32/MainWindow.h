@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/common/ProgramWindow.h"
 #include "app/common/Texts.h"
@@ -37,6 +38,7 @@ public:
         kRestartButton,               // BitBtn3
         kResetButton,                 // BitBtn2
         kMinimizeButton,              // BitBtn1
+        kPendingList,                 // the "Pendências" page's list
         kFirstCounterCaption = 200,   // the twelve captions, top to bottom, left group first
         kFirstCounterValue = 220,     // and their value labels in the same order
     };
@@ -90,6 +92,8 @@ public:
     void ShowCounters(const Contadores& counters) override;
     void ShowVersion(const std::string& text) override;
     void ShowStatus(const std::string& line) override;
+    void ShowPending(const std::vector<PendingLine>& lines, int alarms) override;
+    void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
     void CloseAndQuit() override;
 
@@ -104,7 +108,11 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void AddTrayIcon();
-    void UpdateTrayTip(const std::string& status);
+    // The tray icon's image and tip as the alarms and the state line ask.
+    void UpdateTray();
+    void FillPendingList(const std::vector<PendingLine>& lines);
+    // Shows the controls of page `index` of the page control, hides the others'.
+    void ShowPage(int index);
     void PopUpMenu();
     // Runs an engine handler; what escapes it waits for Run, since it must
     // not unwind through the system's code that called the window.
@@ -112,7 +120,7 @@ private:
     void SetText(int id, const std::string& text, bool paintNow);
 
     WindowHandlers handlers_;
-    UniqueIcon bigIcon_, smallIcon_;
+    UniqueIcon bigIcon_, smallIcon_, alarmIcon_;
     // The buttons' images, as they are and greyed: Reiniciar, Zerar Valores,
     // Minimizar.
     std::array<UniqueIcon, 3> buttonIcons_, greyedButtonIcons_;
@@ -127,6 +135,9 @@ private:
     bool timerOn_ = false;
     bool ended_ = false;
     std::wstring status_;
+    std::string statusLine_;          // the state line, for the tray tip
+    int alarms_ = 0;                  // alarms the "Pendências" page holds
+    std::vector<HWND> controlPage_;   // the controls of "Controle", shown while it is the page
     std::exception_ptr escaped_;
     Notices notices_;
 };

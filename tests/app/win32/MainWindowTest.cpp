@@ -128,14 +128,19 @@ TEST(MainWindow, HasEveryElementWithItsCaptionInAFixedWindow) {
     EXPECT_EQ(Text(w.ApplicationHandle()), kTitle);
 
     HWND pages = w.Control(MainWindow::kPageControl);
-    ASSERT_EQ(::SendMessageW(pages, TCM_GETITEMCOUNT, 0, 0), 1);
-    wchar_t tab[32] = L"";
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = tab;
-    item.cchTextMax = 32;
-    ASSERT_TRUE(::SendMessageW(pages, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    EXPECT_EQ(platform::win32::Narrow(tab), "Controle");
+    ASSERT_EQ(::SendMessageW(pages, TCM_GETITEMCOUNT, 0, 0), 2);
+    const char* captions[] = {"Controle", "Pendências"};
+    for (int i = 0; i < 2; ++i) {
+        wchar_t tab[32] = L"";
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = tab;
+        item.cchTextMax = 32;
+        ASSERT_TRUE(::SendMessageW(pages, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item)));
+        EXPECT_EQ(platform::win32::Narrow(tab), captions[i]);
+    }
+    EXPECT_EQ(::SendMessageW(pages, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(::IsWindowVisible(w.Control(MainWindow::kPendingList)));
 
     EXPECT_EQ(w.Label(MainWindow::kVersion), "VERSÃO:");
     EXPECT_EQ(::GetWindowLongW(w.Control(MainWindow::kVersion), GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
@@ -299,6 +304,66 @@ TEST(TrayIcon, RecordCarriesWindowCallbackIconAndTheStateInItsTip) {
     EXPECT_EQ(std::wstring(tray.szTip).size(), 127u);
     w.ShowStatus("");
     EXPECT_EQ(platform::win32::Narrow(tray.szTip), kTitle);
+}
+
+// "Pendências": one line per item as the engine sends them, on a page of its
+// own; the tray icon carries a warning mark and its tip the count while an
+// alarm is open; a new alarm is told once in a balloon.
+TEST(MainWindow, PendenciasListsTheItemsAndTheTrayCarriesTheAlarms) {
+    Script script;
+    Window w(script);
+    w.Show();
+    const NOTIFYICONDATAW& tray = w.TrayIconData();
+    HWND list = w.Control(MainWindow::kPendingList);
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        const auto count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring text(static_cast<size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)), L'\0');
+            ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+            texts.push_back(platform::win32::Narrow(text));
+        }
+        return texts;
+    };
+    EXPECT_EQ(rows(), std::vector<std::string>{"Nenhuma pendência."});
+    const HICON plain = tray.hIcon;
+
+    const std::string alarm = "Empresa 11222333000181: MDF-e 31 autorizado há 31 dias e não encerrado: a SEFAZ recusa "
+                              "novos MDF-e deste emitente até que seja encerrado";
+    const std::string notice = "Empresa 11222333000181: 1 arquivo esperando em Envio\\ há 6 min";
+    w.ShowStatus("Deixado em Retorno: x.xml (vazio)");
+    w.ShowPending({{alarm, true}, {notice, false}}, 1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"ALARME: " + alarm, "Aviso: " + notice}));
+    EXPECT_NE(tray.hIcon, plain);
+    EXPECT_NE(tray.hIcon, nullptr);
+    EXPECT_EQ(platform::win32::Narrow(tray.szTip),
+              std::string(kTitle) + "\n1 alarme em Pendências\nDeixado em Retorno: x.xml (vazio)");
+    w.AnnounceAlarm(alarm);
+    EXPECT_EQ(platform::win32::Narrow(tray.szInfoTitle), "Pendências");
+    EXPECT_EQ(platform::win32::Narrow(tray.szInfo), alarm);
+    EXPECT_EQ(tray.dwInfoFlags, static_cast<DWORD>(NIIF_WARNING));
+    EXPECT_EQ(tray.uFlags, 7u);   // the balloon went with its one call
+
+    // The user picks the page: its list shows, the counters' page hides.
+    HWND pages = w.Control(MainWindow::kPageControl);
+    auto pick = [&](int index) {
+        ::SendMessageW(pages, TCM_SETCURSEL, index, 0);
+        NMHDR header{pages, static_cast<UINT_PTR>(MainWindow::kPageControl), static_cast<UINT>(TCN_SELCHANGE)};
+        ::SendMessageW(w.Handle(), WM_NOTIFY, MainWindow::kPageControl, reinterpret_cast<LPARAM>(&header));
+    };
+    pick(1);
+    EXPECT_TRUE(::IsWindowVisible(list));
+    EXPECT_FALSE(::IsWindowVisible(w.Control(MainWindow::kVersion)));
+    EXPECT_FALSE(::IsWindowVisible(w.Control(MainWindow::kRestartButton)));
+    pick(0);
+    EXPECT_FALSE(::IsWindowVisible(list));
+    EXPECT_TRUE(::IsWindowVisible(w.Control(MainWindow::kVersion)));
+    EXPECT_TRUE(::IsWindowVisible(w.Control(MainWindow::kRestartButton)));
+
+    w.ShowPending({}, 0);
+    EXPECT_EQ(rows(), std::vector<std::string>{"Nenhuma pendência."});
+    EXPECT_EQ(tray.hIcon, plain);
+    EXPECT_EQ(platform::win32::Narrow(tray.szTip), std::string(kTitle) + "\nDeixado em Retorno: x.xml (vazio)");
 }
 
 // The menu windows of this process that are open now.
