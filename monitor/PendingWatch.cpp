@@ -231,8 +231,8 @@ int PendingWatch::Alarms() const {
 }
 
 PendingChanges PendingWatch::Update(db::Connection& connection, const std::string& root,
-                                    const std::vector<Company>& companies, bool answered) {
-    const auto clock = std::chrono::steady_clock::now();
+                                    const std::vector<Company>& companies, bool answered,
+                                    std::chrono::steady_clock::time_point clock) {
     auto due = [&](const std::optional<std::chrono::steady_clock::time_point>& last, std::chrono::milliseconds every) {
         return !last || clock - *last >= every;
     };

@@ -100,8 +100,10 @@ public:
     // a closing or a cancellation), journals what appeared and cleared, and
     // says what changed. A look that fails is journaled once and keeps that
     // kind's items as they were; it never stops the cycle.
+    // `clock` is the engine's clock (UserInterface::Now), which the
+    // intervals are measured in.
     PendingChanges Update(db::Connection& connection, const std::string& root, const std::vector<Company>& companies,
-                          bool answered);
+                          bool answered, std::chrono::steady_clock::time_point clock);
 
     // Worst first: alarms, then notices; an open MDF-e, then a stopped
     // transmitter, then a lot; the oldest first.

@@ -426,4 +426,25 @@ std::optional<Contadores> Estacao::LeContadores(const Contadores& limite, std::s
     return std::nullopt;
 }
 
+bool Estacao::ConferePendencias(const std::vector<UserInterface::PendingLine>& linhas, std::string* motivo) {
+    std::string porque = "the monitor shows no main window";
+    const QPoint aba = AbaPendencias();
+    const auto fim = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < fim) {
+        AtendeDialogos();
+        if (unsigned long janela = JanelaPrincipal()) {
+            NaTela({"xdotool", "windowraise", std::to_string(janela)});
+            NaTela({"xdotool", "mousemove", "--window", std::to_string(janela), std::to_string(aba.x()),
+                    std::to_string(aba.y()), "click", "1"});
+            std::this_thread::sleep_for(200ms);
+            auto foto = Foto(*this, janela);
+            if (foto && MostraPendencias(*foto, linhas, &porque)) return true;
+            if (!foto) porque = "the main window could not be photographed";
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    if (motivo) *motivo = porque;
+    return false;
+}
+
 }   // namespace velmora::test::e2e

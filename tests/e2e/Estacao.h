@@ -135,6 +135,11 @@ public:
     // missing or does not read as counters, with the reason in `motivo`.
     std::optional<Contadores> LeContadores(const Contadores& limite, std::string* motivo = nullptr);
 
+    // Opens the "Pendências" page of the main window (a click on its tab)
+    // and waits until it shows `linhas` first, as LeContadores reads the
+    // counters; false on time-out, with what differed in `motivo`.
+    bool ConferePendencias(const std::vector<UserInterface::PendingLine>& linhas, std::string* motivo = nullptr);
+
     std::vector<std::string> Ambiente() const;   // the monitor's environment entries
 
 private:

@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRegion>
 
 #include "app/qt/MainWindow.h"
@@ -71,6 +74,8 @@ public:
     ~Referencia() { janela_.hide(); }
 
     QLabel* RotuloDe(size_t i) const { return rotulos_[i]; }
+    app::MainWindow& Janela() { return janela_; }
+    void Atualiza() { Assenta(); }
     QSize Tamanho() const { return janela_.size(); }
 
     // The value column of each group is as wide as its widest value: every
@@ -154,6 +159,38 @@ std::optional<Contadores> LeContadoresDaImagem(const QImage& foto, const Contado
         }
     if (motivo) *motivo = falha.empty() ? "no column width fits what was read" : falha;
     return std::nullopt;
+}
+
+QPoint AbaPendencias() {
+    Referencia ref;
+    auto* paginas = ref.Janela().findChild<QTabWidget*>("PageControl1");
+    QTabBar* abas = paginas->tabBar();
+    return abas->mapTo(&ref.Janela(), abas->tabRect(1).center());
+}
+
+bool MostraPendencias(const QImage& foto, const std::vector<UserInterface::PendingLine>& linhas, std::string* motivo) {
+    Referencia ref;
+    const QImage janela = foto.convertToFormat(QImage::Format_RGB32);
+    if (janela.size() != ref.Tamanho()) {
+        if (motivo) *motivo = "the picture is not the main window";
+        return false;
+    }
+    ref.Janela().findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
+    ref.Janela().ShowPending(linhas, 0);
+    ref.Atualiza();
+    auto* lista = ref.Janela().findChild<QListWidget*>("lstPendencias");
+    const size_t quantas = std::max<size_t>(linhas.size(), 1);
+    for (size_t i = 0; i < quantas; ++i) {
+        const QRect linha = lista->visualItemRect(lista->item(static_cast<int>(i)));
+        const QRect area(lista->viewport()->mapTo(&ref.Janela(), linha.topLeft()), linha.size());
+        if (Diferenca(ref.Desenha(area), janela.copy(area)) > kTolerancia) {
+            if (motivo)
+                *motivo = "line " + std::to_string(i + 1) + " is not \"" +
+                          (linhas.empty() ? std::string("Nenhuma pendência.") : linhas[i].text) + "\"";
+            return false;
+        }
+    }
+    return true;
 }
 
 }   // namespace velmora::test::e2e

@@ -8,8 +8,10 @@
 // picture.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QImage>
+#include <QPoint>
 
 #include "monitor/UserInterface.h"
 
@@ -20,5 +22,14 @@ namespace velmora::test::e2e {
 // counters; `motivo` then says which label did not read.
 std::optional<Contadores> LeContadoresDaImagem(const QImage& janela, const Contadores& limite,
                                                std::string* motivo = nullptr);
+
+// The "Pendências" page. Where its tab lies in the main window (the point to
+// click to open it).
+QPoint AbaPendencias();
+// Whether the picture shows the page open with `linhas` as its first lines
+// (each as the window draws it, the list in the state `linhas` leaves it);
+// `motivo` says what differs.
+bool MostraPendencias(const QImage& janela, const std::vector<UserInterface::PendingLine>& linhas,
+                      std::string* motivo = nullptr);
 
 }   // namespace velmora::test::e2e

@@ -15,6 +15,7 @@
 #include "tests/e2e/Estacao.h"
 #include "tests/support/TcpRelay.h"
 #include "tests/tools/Conferencia.h"
+#include "tools/transmissor/Documentos.h"
 
 namespace velmora::test::e2e {
 namespace {
@@ -145,6 +146,66 @@ TEST_F(MonitorE2e, ASecondInstanceIsRefusedAndTheFirstGoesOn) {
     EXPECT_TRUE(e.MonitorRodando());
     EXPECT_EQ(e.JanelaPrincipal(), janela);
     EXPECT_TRUE(e.Dialogos().empty());
+}
+
+// "Pendências" through the real program: an MDF-e authorised 31 days ago and
+// never closed, and a document the transmitter has left in "\\Envio\\" for 6
+// minutes. Both show on the page, worst first, each told once in the journal;
+// the closing event and the transmitter taking the file clear them.
+TEST_F(MonitorE2e, PendenciasShowsWhatStopsTheOfficeAndClearsWithTheAnswers) {
+    const std::string cnpj = "11222333000181";
+    Estacao e;
+    e.IniciaErp();
+    const int empresa = e.Banco().AddCompany(cnpj);
+    const std::string chave = tx::ChaveAcesso(cnpj, 31, 3131);
+    const int mdfe = e.Banco().AddMdfe(empresa, chave, 31, 3131);
+    e.Banco().Exec("update mov_mdfe set CD_ST_MDFE = 100, NO_PROTOCOLO_MDFE = 941260000000031, "
+                   "DH_PROCESSA_MDFE = dateadd(-31 day to current_timestamp) where id_mdf = " +
+                   std::to_string(mdfe));
+    const std::string envio = e.PastaEmpresa(cnpj) + "Envio/";
+    fs::create_directories(envio);
+    std::ofstream(envio + "MDFe-31-env.xml") << "<MDFe/>";
+    fs::last_write_time(envio + "MDFe-31-env.xml", fs::file_time_type::clock::now() - 6min - 10s);
+
+    IniciaEEspera(e);
+    if (HasFatalFailure()) return;
+    const std::string aberto = "Empresa " + cnpj +
+                               ": MDF-e 31 autorizado há 31 dias e não encerrado: a SEFAZ recusa novos MDF-e deste "
+                               "emitente até que seja encerrado";
+    const std::string parado = "Empresa " + cnpj + ": 1 arquivo esperando em Envio\\ há ";
+    auto vezes = [&](const std::string& texto) {
+        const std::string diario = e.Diario();
+        size_t n = 0;
+        for (size_t at = diario.find(texto); at != std::string::npos; at = diario.find(texto, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(e.Espera([&] { return vezes("pendência: " + parado) == 1; }, 30s)) << e.Diario();
+    EXPECT_EQ(vezes("pendência: " + aberto), 1u) << e.Diario();
+    std::string motivo;
+    EXPECT_TRUE(e.ConferePendencias({{aberto, true}}, &motivo)) << motivo;
+    EXPECT_TRUE(e.Fotografa(VELMORA_BINARY_DIR "/e2e-janela-pendencias.png"));
+
+    // The closing event arrives: the item clears at the tick that applied
+    // it, ahead of the records' ten minutes.
+    tx::Evento encerramento;
+    encerramento.chMDFe = chave;
+    const std::string retorno = e.PastaEmpresa(cnpj) + "Retorno/";
+    std::ofstream(retorno + "tmp-eve") << tx::RetEventoMDFe(encerramento);
+    fs::last_write_time(retorno + "tmp-eve", fs::file_time_type::clock::now() - 1min);
+    fs::rename(retorno + "tmp-eve", retorno + tx::NomeEvento(chave));
+    ASSERT_TRUE(e.Espera([&] { return vezes("pendência resolvida: empresa " + cnpj + ", MDF-e 31") == 1; }, 30s))
+        << e.Diario();
+    EXPECT_TRUE(fs::exists(retorno + "OK/" + tx::NomeEvento(chave)));
+
+    // The transmitter takes the file: cleared at the next look at the
+    // outboxes, within 30 seconds.
+    fs::remove(envio + "MDFe-31-env.xml");
+    ASSERT_TRUE(e.Espera([&] { return vezes("pendência resolvida: empresa " + cnpj + ", Envio\\") == 1; }, 45s))
+        << e.Diario();
+    EXPECT_TRUE(e.ConferePendencias({}, &motivo)) << motivo;
+    EXPECT_EQ(vezes("pendência: "), 2u) << e.Diario();
+    EXPECT_TRUE(e.Dialogos().empty());
+    ASSERT_TRUE(e.MonitorRodando()) << e.LogMonitor();
 }
 
 TEST_F(MonitorE2e, DisconnectInTheMarkerEndsTheProgram) {

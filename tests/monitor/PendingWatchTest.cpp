@@ -188,7 +188,8 @@ TEST_F(Pending, TheListFollowsTheAnswersAndTheJournalTellsEachChangeOnce) {
     Outbox(kCnpj, "Envio", "x-mdfe.xml", 6min);
 
     PendingWatch watch(PendingIntervals{.records = 1h, .outboxes = 0ms});
-    PendingChanges changes = watch.Update(session.connection, Root(), companies, false);
+    PendingChanges changes =
+        watch.Update(session.connection, Root(), companies, false, std::chrono::steady_clock::now());
     ASSERT_EQ(watch.Items().size(), 3u);
     EXPECT_EQ(watch.Items()[0].name, "MDF-e 31");   // worst first
     EXPECT_EQ(watch.Items()[1].name, "Envio\\");
@@ -200,7 +201,7 @@ TEST_F(Pending, TheListFollowsTheAnswersAndTheJournalTellsEachChangeOnce) {
 
     // Nothing new: nothing to tell, and the records are not looked at again
     // before their interval.
-    changes = watch.Update(session.connection, Root(), companies, false);
+    changes = watch.Update(session.connection, Root(), companies, false, std::chrono::steady_clock::now());
     EXPECT_TRUE(changes.appeared.empty());
     EXPECT_TRUE(changes.cleared.empty());
 
@@ -212,13 +213,13 @@ TEST_F(Pending, TheListFollowsTheAnswersAndTheJournalTellsEachChangeOnce) {
     const Contadores before = m->counters();
     RunPass(kCnpj);
     ASSERT_EQ(m->counters().iMDFeEncerrada, before.iMDFeEncerrada + 1);
-    changes = watch.Update(session.connection, Root(), companies, true);
+    changes = watch.Update(session.connection, Root(), companies, true, std::chrono::steady_clock::now());
     ASSERT_EQ(changes.cleared.size(), 1u);
     EXPECT_EQ(changes.cleared[0].name, "MDF-e 31");
 
     // The transmitter takes the file: that clears at the next look.
     fs::remove(Folder(kCnpj, "Envio/x-mdfe.xml"));
-    changes = watch.Update(session.connection, Root(), companies, false);
+    changes = watch.Update(session.connection, Root(), companies, false, std::chrono::steady_clock::now());
     ASSERT_EQ(changes.cleared.size(), 1u);
     EXPECT_EQ(changes.cleared[0].name, "Envio\\");
     EXPECT_EQ(watch.Alarms(), 0);
@@ -273,7 +274,7 @@ TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {
     platform::journal::OpenAt(db.Dir().str() + "journal");
     Authorised(Mdfe(company, 40), 40 * 24h);
     PendingWatch watch(PendingIntervals{.records = 0ms, .outboxes = 0ms});
-    watch.Update(session.connection, Root(), companies, false);
+    watch.Update(session.connection, Root(), companies, false, std::chrono::steady_clock::now());
     ASSERT_EQ(watch.Items().size(), 1u);
 
     // The records cannot be read: the item stays as it was, and the cycle
@@ -281,7 +282,8 @@ TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {
     test::Session nowhere(db.Dir().str() + "nowhere/ERP.FDB");
     for (int i = 0; i < 3; ++i) {
         PendingChanges changes;
-        EXPECT_NO_THROW(changes = watch.Update(nowhere.connection, Root(), companies, true));
+        EXPECT_NO_THROW(
+            changes = watch.Update(nowhere.connection, Root(), companies, true, std::chrono::steady_clock::now()));
         EXPECT_TRUE(changes.cleared.empty());
         ASSERT_EQ(watch.Items().size(), 1u);
         EXPECT_EQ(watch.Items()[0].name, "MDF-e 40");
