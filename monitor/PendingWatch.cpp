@@ -116,19 +116,39 @@ std::string PendingItem::Key() const { return std::to_string(static_cast<int>(ki
 
 std::string PendingItem::Text() const { return "Empresa " + cnpj + ": " + subject + " há " + AgeText(age) + rest; }
 
+std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now) {
+    std::vector<std::string> statements;
+    for (const std::string& companyCondition : IdConditions(companies, "mm.id_empresa"))
+        statements.push_back(" select mm.id_empresa, mm.NO_DOC_MDF, md.DH_PROCESSA_MDFE from mov_mdf mm inner join"
+                             " mov_mdfe md on (mm.id_mdf = md.id_mdf) where" +
+                             companyCondition +
+                             " and md.CD_ST_MDFE = 100 and md.NO_PROTOCOLO_MDFE is not null"
+                             " and md.NO_PROTOCOLO_ENC_MDFE is null and md.NO_PROTOCOLO_CAN_MDFE is null"
+                             " and md.DH_PROCESSA_MDFE <= " +
+                             SqlDateTime(OnLine(now) - kOpenMdfeNotice));
+    return statements;
+}
+
+std::vector<std::string> LotStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now) {
+    std::vector<std::string> statements;
+    for (const std::string& companyCondition : IdConditions(companies, "mm.id_empresa"))
+        statements.push_back(" select mm.id_empresa, mm.NO_DOC_MDF, md.NO_LOTE_MDFE, md.dh_recebto_mdfe from mov_mdf mm"
+                             " inner join mov_mdfe md on (mm.id_mdf = md.id_mdf) where" +
+                             companyCondition +
+                             " and md.cd_st_recebto_mdfe = 103 and md.NO_PROTOCOLO_MDFE is null"
+                             " and md.cd_st_lote_mdfe is null and md.dh_recebto_mdfe <= " +
+                             SqlDateTime(OnLine(now) - kLotWithoutAnswer) + " and md.dh_recebto_mdfe > " +
+                             SqlDateTime(OnLine(now) - kLotForgotten));
+    return statements;
+}
+
 std::vector<PendingItem> OpenMdfes(db::Connection& connection, const std::vector<Company>& companies,
                                    const platform::LocalDateTime& now) {
     std::vector<PendingItem> items;
     const std::chrono::sys_seconds clock = OnLine(now);
-    for (const std::string& companyCondition : IdConditions(companies, "mm.id_empresa")) {
+    for (const std::string& statement : OpenMdfeStatements(companies, now)) {
         db::Query query(connection, "qryPendencias");
-        query.SetSQL(" select mm.id_empresa, mm.NO_DOC_MDF, md.DH_PROCESSA_MDFE from mov_mdf mm inner join mov_mdfe md"
-                     " on (mm.id_mdf = md.id_mdf) where" +
-                     companyCondition +
-                     " and md.CD_ST_MDFE = 100 and md.NO_PROTOCOLO_MDFE is not null"
-                     " and md.NO_PROTOCOLO_ENC_MDFE is null and md.NO_PROTOCOLO_CAN_MDFE is null"
-                     " and md.DH_PROCESSA_MDFE <= " +
-                     SqlDateTime(clock - kOpenMdfeNotice));
+        query.SetSQL(statement);
         query.Open();
         for (; !query.Eof(); query.Next()) {
             const auto authorised = ReadDateTime(query.FieldByName("DH_PROCESSA_MDFE"));
@@ -151,15 +171,9 @@ std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std
                                            const platform::LocalDateTime& now) {
     std::vector<PendingItem> items;
     const std::chrono::sys_seconds clock = OnLine(now);
-    for (const std::string& companyCondition : IdConditions(companies, "mm.id_empresa")) {
+    for (const std::string& statement : LotStatements(companies, now)) {
         db::Query query(connection, "qryPendencias");
-        query.SetSQL(" select mm.id_empresa, mm.NO_DOC_MDF, md.NO_LOTE_MDFE, md.dh_recebto_mdfe from mov_mdf mm"
-                     " inner join mov_mdfe md on (mm.id_mdf = md.id_mdf) where" +
-                     companyCondition +
-                     " and md.cd_st_recebto_mdfe = 103 and md.NO_PROTOCOLO_MDFE is null and md.cd_st_lote_mdfe is null"
-                     " and md.dh_recebto_mdfe <= " +
-                     SqlDateTime(clock - kLotWithoutAnswer) + " and md.dh_recebto_mdfe > " +
-                     SqlDateTime(clock - kLotForgotten));
+        query.SetSQL(statement);
         query.Open();
         for (; !query.Eof(); query.Next()) {
             const auto received = ReadDateTime(query.FieldByName("dh_recebto_mdfe"));

@@ -71,6 +71,11 @@ struct PendingItem {
 // Whole periods of `unit` in `age` ("há 6 dias"), the way the list says ages.
 std::string AgeText(std::chrono::seconds age);
 
+// The statements of the records' looks (one per group of companies): an
+// authorised MDF-e left open, a lot received without answer.
+std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now);
+std::vector<std::string> LotStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now);
+
 // The looks themselves, each one statement (or one listing per company and
 // outbox) for all companies. `now` is the workstation's local time, the
 // clock the ERP writes its date-times with.
