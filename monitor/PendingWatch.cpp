@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "monitor/FolderWatch.h"
 #include "platform/Journal.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -193,16 +194,43 @@ std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std
     return items;
 }
 
+bool QuietOutboxes::Skip(const std::string& folder, const platform::FolderStamp& stamp, Clock::time_point now) const {
+    const auto it = folders_.find(folder);
+    return it != folders_.end() && it->second.trusted && it->second.stamp == stamp &&
+           now - it->second.listedAt < kTreeCheckInterval;
+}
+
+void QuietOutboxes::Listed(const std::string& folder, const platform::FolderStamp& stamp, bool empty,
+                           Clock::time_point now) {
+    if (!empty) {
+        folders_.erase(folder);
+        return;
+    }
+    if (folders_.size() >= kMaxFolders && !folders_.count(folder)) folders_.clear();
+    auto [it, added] = folders_.try_emplace(folder);
+    Entry& entry = it->second;
+    if (added || entry.stamp != stamp) {
+        entry = Entry{stamp, now, now, false};
+        return;
+    }
+    if (now - entry.firstSeen >= kFolderTimeResolution) entry.trusted = true;
+    entry.listedAt = now;
+}
+
 std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vector<Company>& companies,
-                                         std::chrono::system_clock::time_point now) {
+                                         std::chrono::system_clock::time_point now, QuietOutboxes* quiet,
+                                         QuietOutboxes::Clock::time_point clock) {
     std::vector<PendingItem> items;
     for (const Company& company : companies) {
         for (FolderKind kind : {FolderKind::Envio, FolderKind::EnvioEmLote}) {
             const std::string folder = MontaCaminho(kind, root, company.cnpj);
-            // A company whose tree is not there yet has nothing waiting; one
-            // whose folders pass through a link is refused by its pass, which
-            // says so, and nothing behind the link is looked at.
-            if (!platform::FolderExists(folder)) continue;
+            // A company whose tree is not there yet has nothing waiting; an
+            // outbox that is a link has no stamp of a folder, and one whose
+            // company folder is a link cannot be held: its pass refuses the
+            // company and says so, and nothing behind the link is listed.
+            const std::optional<platform::FolderStamp> stamp = platform::FolderStampOf(folder);
+            if (!stamp) continue;
+            if (quiet && quiet->Skip(folder, *stamp, clock)) continue;
             std::optional<platform::HeldFolder> held;
             try {
                 held.emplace(root, folder);
@@ -212,7 +240,9 @@ std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vec
             int waiting = 0;
             std::string oldest;
             seconds oldestAge{0};
-            for (const std::string& name : held->List("*")) {
+            const std::vector<std::string> names = held->List("*");
+            if (quiet) quiet->Listed(folder, *stamp, names.empty(), clock);
+            for (const std::string& name : names) {
                 const auto stamp = held->Stamp(name);
                 if (!stamp) continue;   // taken by the transmitter meanwhile
                 const seconds age = duration_cast<seconds>(now - stamp->written);
@@ -285,7 +315,7 @@ PendingChanges PendingWatch::Update(db::Connection& connection, const std::strin
     look(PendingKind::LotWithoutAnswer, lookRecords, "consultar os lotes sem resposta",
          [&] { return LotsWithoutAnswer(connection, companies, now); });
     look(PendingKind::TransmitterStopped, lookOutboxes, "listar as pastas de envio",
-         [&] { return WaitingOutboxes(root, companies, std::chrono::system_clock::now()); });
+         [&] { return WaitingOutboxes(root, companies, std::chrono::system_clock::now(), &quietOutboxes_, clock); });
     if (lookRecords) recordsLooked_ = clock;
     if (lookOutboxes) outboxesLooked_ = clock;
     lastUpdate_ = clock;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/Database.h"
@@ -83,9 +84,33 @@ std::vector<PendingItem> OpenMdfes(db::Connection& connection, const std::vector
                                    const platform::LocalDateTime& now);
 std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std::vector<Company>& companies,
                                            const platform::LocalDateTime& now);
-// `root` is the exchange root (ending in a separator).
+// The outboxes a listing found empty: on a workstation every listing is a
+// round trip to the share, and an outbox is empty nearly always. One whose
+// time stamp has not changed since is not listed again, the stamp trusted as
+// FolderWatch trusts a quiet return folder (only once a second listing, the
+// folder's time resolution later, found it empty too), and it is listed all
+// the same every kTreeCheckInterval.
+class QuietOutboxes {
+public:
+    using Clock = std::chrono::steady_clock;
+    bool Skip(const std::string& folder, const platform::FolderStamp& stamp, Clock::time_point now) const;
+    void Listed(const std::string& folder, const platform::FolderStamp& stamp, bool empty, Clock::time_point now);
+
+private:
+    static constexpr size_t kMaxFolders = 8192;   // past this the memory starts afresh
+    struct Entry {
+        platform::FolderStamp stamp;
+        Clock::time_point firstSeen, listedAt;
+        bool trusted = false;
+    };
+    std::unordered_map<std::string, Entry> folders_;
+};
+
+// `root` is the exchange root (ending in a separator). With `quiet`, an
+// outbox it holds as empty and unchanged is only looked at, at `clock`.
 std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vector<Company>& companies,
-                                         std::chrono::system_clock::time_point now);
+                                         std::chrono::system_clock::time_point now, QuietOutboxes* quiet = nullptr,
+                                         QuietOutboxes::Clock::time_point clock = {});
 
 // What changed at an update.
 struct PendingChanges {
@@ -119,6 +144,7 @@ private:
     PendingIntervals intervals_;
     std::vector<PendingItem> items_;
     std::optional<std::chrono::steady_clock::time_point> recordsLooked_, outboxesLooked_, lastUpdate_;
+    QuietOutboxes quietOutboxes_;
 };
 
 }   // namespace velmora

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "monitor/PendingWatch.h"
+#include "platform/CallCount.h"
 #include "platform/Journal.h"
 #include "platform/Locale.h"
 #include "processors/Pastas.h"
@@ -176,6 +177,51 @@ TEST_F(Pending, FilesWaitingInTheOutboxesForMoreThanFiveMinutes) {
                                         "Empresa " + kCnpj +
                                             ": 1 arquivo esperando em EnvioEmLote\\ há 7 min (o mais antigo: "
                                             "d-mdfe.xml): o transmissor parece parado"}));
+}
+
+// An outbox is nearly always empty, and on a workstation every listing is a
+// round trip to the share: an empty outbox whose stamp has not changed is only
+// looked at, once a second listing the folder's time resolution after the
+// first found it empty too. What arrives changes its stamp and is listed at
+// the next look; a quiet outbox is listed all the same every few minutes.
+TEST_F(Pending, AQuietOutboxIsOnlyLookedAtUntilItChanges) {
+    CriaPastas(Root(), kCnpj);
+    for (const char* outbox : {"Envio", "EnvioEmLote"})
+        fs::last_write_time(Folder(kCnpj, outbox), fs::file_time_type::clock::now() - 1h);
+    QuietOutboxes quiet;
+    QuietOutboxes::Clock::time_point clock{};
+    auto look = [&] {
+        const uint64_t before = platform::FileSystemCalls();
+        const auto items = WaitingOutboxes(Root(), companies, std::chrono::system_clock::now(), &quiet, clock);
+        return std::make_pair(Texts(items), platform::FileSystemCalls() - before);
+    };
+    EXPECT_GT(look().second, 2u);   // listed
+    clock += 1s;
+    EXPECT_GT(look().second, 2u);   // listed: the first listing is not yet trusted
+    clock += 5s;
+    EXPECT_GT(look().second, 2u);   // listed, and now trusted
+    clock += 5s;
+    auto [texts, calls] = look();
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(calls, 2u);   // one look at each outbox's stamp
+
+    Outbox(kCnpj, "Envio", "x-mdfe.xml", 6min);
+    clock += 5s;
+    EXPECT_EQ(look().first.size(), 1u);
+
+    // A share whose folder times do not follow their names: a quiet outbox
+    // is listed all the same every few minutes.
+    QuietOutboxes rule;
+    const platform::FolderStamp stamp{};
+    const QuietOutboxes::Clock::time_point t0{};
+    rule.Listed("o", stamp, true, t0);
+    EXPECT_FALSE(rule.Skip("o", stamp, t0 + 1s));
+    rule.Listed("o", stamp, true, t0 + 2s);
+    EXPECT_TRUE(rule.Skip("o", stamp, t0 + 3s));
+    EXPECT_FALSE(rule.Skip("o", platform::FolderStamp{.index = 1}, t0 + 3s));
+    EXPECT_FALSE(rule.Skip("o", stamp, t0 + 2s + kTreeCheckInterval));
+    rule.Listed("o", stamp, false, t0 + 4s);
+    EXPECT_FALSE(rule.Skip("o", stamp, t0 + 5s));
 }
 
 TEST_F(Pending, TheListFollowsTheAnswersAndTheJournalTellsEachChangeOnce) {
