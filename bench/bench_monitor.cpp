@@ -37,6 +37,7 @@
 #include "bench/NullUi.h"
 #include "db/Database.h"
 #include "monitor/Monitor.h"
+#include "monitor/PendingWatch.h"
 #include "processors/Pastas.h"
 #include "platform/CallCount.h"
 #include "platform/FileSystem.h"
@@ -531,6 +532,66 @@ int Calls(const std::string& folder, int ticks, int busy) {
     return 0;
 }
 
+// The records' look of "Pendências" over every emitting company and the
+// MDF-e records of the database, spread over the companies in every state the
+// look tells apart (authorised over the last 90 days, one in a hundred left
+// open, one in five hundred a lot received without answer), fastest of
+// `rounds`, against the floor: the same statements run bare, their rows
+// fetched and nothing made of them.
+int Pending(const std::string& folder, int rounds) {
+    {
+        test::Session session(folder + "ERP.FDB");
+        auto exec = [&](const std::string& sql) {
+            db::Query q(session.connection, "qryPrepara");
+            q.SetSQL(sql);
+            q.ExecSQL();
+        };
+        exec("update mov_mdf set id_empresa = mod(id_mdf, (select count(*) from cad_pessoa)) + 1");
+        exec("update mov_mdfe set CD_ST_MDFE = 100, NO_PROTOCOLO_MDFE = 941260000000000 + id_mdf, DH_PROCESSA_MDFE = "
+             "dateadd(-mod(id_mdf, 90) day to current_timestamp), NO_PROTOCOLO_ENC_MDFE = case when mod(id_mdf, 100) "
+             "= 0 then null else 941270000000000 + id_mdf end");
+        exec("update mov_mdfe set CD_ST_MDFE = null, NO_PROTOCOLO_MDFE = null, NO_LOTE_MDFE = id_mdf, "
+             "cd_st_recebto_mdfe = 103, dh_recebto_mdfe = dateadd(-mod(id_mdf, 72) hour to current_timestamp) where "
+             "mod(id_mdf, 500) = 1");
+        session.transaction.Commit();
+        session.connection.Disconnect();
+    }
+    test::Session session(folder + "ERP.FDB");
+    std::vector<Company> companies;
+    {
+        db::Query q(session.connection, "qryEmpresa");
+        q.SetSQL(" select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = 'S'");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            companies.push_back({q.FieldByName("id_empresa").AsInteger(), q.FieldByName("no_cnpj_cpf").AsString()});
+    }
+    const platform::LocalDateTime now = platform::Now();
+    std::vector<double> look, bare;
+    size_t items = 0, rows = 0;
+    for (int r = 0; r < rounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        items = OpenMdfes(session.connection, companies, now).size() +
+                LotsWithoutAnswer(session.connection, companies, now).size();
+        look.push_back(Seconds(std::chrono::steady_clock::now() - start));
+
+        start = std::chrono::steady_clock::now();
+        rows = 0;
+        std::vector<std::string> statements = OpenMdfeStatements(companies, now);
+        for (std::string& lot : LotStatements(companies, now)) statements.push_back(std::move(lot));
+        for (const std::string& statement : statements) {
+            db::Query q(session.connection, "qryBare");
+            q.SetSQL(statement);
+            q.Open();
+            for (; !q.Eof(); q.Next()) ++rows;
+        }
+        bare.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    }
+    if (items != rows) throw std::runtime_error("the look did not make an item of every row");
+    std::printf("companies=%zu\nitems=%zu\nlook_s=%.6f\nbare_s=%.6f\n", companies.size(), items, Fastest(look),
+                Fastest(bare));
+    return 0;
+}
+
 // Drain of N processing results of authorised MDF-e (each printed), aged
 // `idade` seconds, `rounds` times, monitor and floor taking turns as in
 // Drain. Every round gets its files written (and aged) anew.
@@ -807,6 +868,11 @@ int Driver(const std::string& self, bool quick) {
         Run({self, "prepare", dWindows, std::to_string(companies), std::to_string(small)});
         windowsCalls = Figures(Run({self, "windows", dWindows, std::to_string(countedTicks), std::to_string(small)}));
     }
+    // Pendências: the records' look over the companies of the idle tick and
+    // a large backlog's MDF-e records.
+    const std::string dPend = sub("pending");
+    Run({self, "prepare", dPend, std::to_string(companies), std::to_string(large)});
+    auto pending = Figures(Run({self, "pending", dPend, std::to_string(quick ? 1 : 5)}));
     // A backlog of authorisations, written two minutes before the monitor
     // meets it (the files of a weekend, or of a monitor that was closed).
     Run({self, "prepare", dProc, "1", std::to_string(processing)});
@@ -888,6 +954,11 @@ int Driver(const std::string& self, bool quick) {
                 small, history, tFull, tFull * 1000 / small, Number(hist, "full_cpu_s"), tEmpty, tEmpty * 1000 / small,
                 Number(hist, "empty_cpu_s"), tFull / tEmpty, Number(hist, "full_cpu_s") / Number(hist, "empty_cpu_s"),
                 verdict(tFull / tEmpty <= 1.2));
+    const double tLook = Number(pending, "look_s"), tBare = Number(pending, "bare_s");
+    std::printf("| 7 | Pendências, the records' look over %s companies and %d MDF-e (%s items) | %.2f ms | %.2f ms the "
+                "same statements, rows fetched bare | %.3f | <= 1.5 | %s |\n",
+                pending["companies"].c_str(), large, pending["items"].c_str(), tLook * 1000, tBare * 1000,
+                tLook / tBare, verdict(tLook / tBare <= 1.5));
     return 0;
 }
 
@@ -907,6 +978,7 @@ int main(int argc, char** argv) {
         if (a[1] == "backlog" && argc == 5 && a[4] == "floor") return Backlog(a[2], std::stoi(a[3]), true, "");
         if (a[1] == "backlog" && argc == 6 && a[4] == "server") return Backlog(a[2], std::stoi(a[3]), false, a[5]);
         if (a[1] == "idle" && argc == 4) return Idle(a[2], std::stoi(a[3]));
+        if (a[1] == "pending" && argc == 4) return Pending(a[2], std::stoi(a[3]));
         if (a[1] == "calls" && argc == 5) return Calls(a[2], std::stoi(a[3]), std::stoi(a[4]));
         if (a[1] == "windows" && argc == 5) return WindowsCalls(a[2], std::stoi(a[3]), std::stoi(a[4]));
         if (a[1] == "history" && argc == 6) return History(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
