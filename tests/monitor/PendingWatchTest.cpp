@@ -218,7 +218,9 @@ TEST_F(Pending, AQuietOutboxIsOnlyLookedAtUntilItChanges) {
     EXPECT_FALSE(rule.Skip("o", stamp, t0 + 1s));
     rule.Listed("o", stamp, true, t0 + 2s);
     EXPECT_TRUE(rule.Skip("o", stamp, t0 + 3s));
-    EXPECT_FALSE(rule.Skip("o", platform::FolderStamp{.index = 1}, t0 + 3s));
+    platform::FolderStamp other = stamp;
+    other.index = 1;
+    EXPECT_FALSE(rule.Skip("o", other, t0 + 3s));
     EXPECT_FALSE(rule.Skip("o", stamp, t0 + 2s + kTreeCheckInterval));
     rule.Listed("o", stamp, false, t0 + 4s);
     EXPECT_FALSE(rule.Skip("o", stamp, t0 + 5s));
