@@ -76,10 +76,6 @@ public:
     // One company pass over the company's return folder under `root`; true
     // when the folder held no file for any processor.
     bool ProcessaPastaRetorno(const std::string& root, const Company& company);
-    // How often "Pendências" looks at the records and the outboxes (the
-    // tests shorten them).
-    void SetPendingIntervals(PendingIntervals intervals) { pending_ = PendingWatch(intervals); }
-    const PendingWatch& pending() const { return pending_; }
 
     // ---- what the window and the tests look at ----
     const Contadores& counters() const { return counters_; }

@@ -54,6 +54,14 @@ MoveLookUps CountedMoveLookUps() { return {namesTried.load(), listings.load()}; 
 HeldFolder::HeldFolder(const std::string& path)
     : HeldFolder(FolderWithSeparatorOf(WithoutTrailingSeparators(path)), path) {}
 
+std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
+    return ListMatching({mask}, refused);
+}
+
+namespace backend {
+std::string HeldPath(const std::string& path) { return !path.empty() && IsSeparator(path.back()) ? path : path + "\\"; }
+}   // namespace backend
+
 bool MatchesMask(const std::string& name, const std::string& mask) {
     const std::u32string n = FoldCase(name);
     const std::u32string m = FoldCase(mask);

@@ -25,16 +25,16 @@ complain() {
 # expression. A folder written !folder is left out.
 forbid() {
     local folders=$1 pattern=$2 why=$3 hit folder
-    local specs=()
+    local paths=()
     for folder in $folders; do
         case $folder in
-        !*) specs+=(":(exclude)${folder#!}/*") ;;
-        *) specs+=("$folder/*.cpp" "$folder/*.h") ;;
+        !*) paths+=(":(exclude)${folder#!}/*") ;;
+        *) paths+=("$folder/*.cpp" "$folder/*.h") ;;
         esac
     done
     while IFS= read -r hit; do
         [ -n "$hit" ] && complain "$hit" "$why"
-    done < <(git ls-files --cached --others --exclude-standard -- "${specs[@]}" |
+    done < <(git ls-files --cached --others --exclude-standard -- "${paths[@]}" |
         xargs -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" || true)
 }
 

@@ -17,6 +17,9 @@ namespace velmora::platform::backend {
 // end counts each system call of its file services as it makes it.
 void CountCalls(uint64_t made = 1);
 
+// A held folder's path as HeldFolder keeps it: ending in a separator.
+std::string HeldPath(const std::string& path);
+
 // The name a file takes when `name` is taken in its destination:
 // "<stem>.<n>.<ext>" ("<name>.<n>" when the name has no extension).
 std::string NumberedName(const std::string& name, int number);

@@ -538,14 +538,13 @@ struct HeldFolder::Native {
 };
 
 HeldFolder::HeldFolder(const std::string& base, const std::string& path)
-    : native_(std::make_unique<Native>()), path_(!path.empty() && IsSeparator(path.back()) ? path : path + "\\") {
+    : native_(std::make_unique<Native>()), path_(backend::HeldPath(path)) {
     native_->native = WithoutTrailingSlashes(ToNative(path));
     native_->fd = OpenBelow(WithoutTrailingSlashes(ToNative(base)), native_->native, path);
 }
 
 HeldFolder::HeldFolder(const HeldFolder& parent, const std::string& relative)
-    : native_(std::make_unique<Native>()),
-      path_(parent.path_ + (!relative.empty() && IsSeparator(relative.back()) ? relative : relative + "\\")) {
+    : native_(std::make_unique<Native>()), path_(parent.path_ + backend::HeldPath(relative)) {
     native_->native = WithoutTrailingSlashes(ToNative(path_));
     native_->fd = OpenFrom(parent.native_->fd.Get(), parent.native_->native, native_->native, path_);
 }
@@ -553,10 +552,6 @@ HeldFolder::HeldFolder(const HeldFolder& parent, const std::string& relative)
 HeldFolder::~HeldFolder() = default;
 HeldFolder::HeldFolder(HeldFolder&&) noexcept = default;
 HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
-
-std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
-    return ListMatching({mask}, refused);
-}
 
 std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>& masks,
                                                   std::vector<std::string>* refused) const {
