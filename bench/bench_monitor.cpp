@@ -48,6 +48,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThirdParty.h"
 #include "tools/transmissor/Documentos.h"
 
 extern char** environ;
@@ -198,9 +199,6 @@ void CopyDatabase(const std::string& from, const std::string& to) {
     session.transaction.Commit();
     session.connection.Disconnect();
 }
-
-// The 32-bit Windows client the tests use (never committed: ../shared).
-std::string WindowsClient() { return std::string(VELMORA_SHARED_DIR) + "/windows/firebird-4.0.6-win32/fbclient.dll"; }
 
 // A server running as its own user opens the file only when it may write it.
 void HandToServerUser(const std::string& path) {
@@ -695,7 +693,7 @@ std::string WindowsCounter() {
     const char* given = std::getenv("VELMORA_WINDOWS_BUILD_DIR");
     const std::string build = given && *given ? given : std::string(VELMORA_SOURCE_DIR) + "/build-windows";
     const std::string counter = build + "/bench/bench_calls.exe";
-    if (!fs::is_regular_file(counter) || !fs::is_regular_file(WindowsClient())) return "";
+    if (!fs::is_regular_file(counter) || !test::WhyNoWindowsClient().empty()) return "";
     return std::system("wine --version >/dev/null 2>&1") == 0 ? counter : "";
 }
 
@@ -761,7 +759,7 @@ int WindowsCalls(const std::string& folder, int ticks, int busy) {
     fs::create_directories(program);
     fs::create_directories(folder + "home");
     fs::copy_file(counter, program + "bench_calls.exe");
-    fs::copy_file(WindowsClient(), program + "fbclient.dll");
+    fs::copy_file(test::WindowsClientLibrary(), program + "fbclient.dll");
     const std::vector<std::string> env = {"WINEPREFIX=" + folder + "prefix", "WINEDEBUG=-all",
                                           "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
                                           "HOME=" + folder + "home"};

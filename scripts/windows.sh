@@ -154,6 +154,14 @@ step "Package"
 zip=$(VELMORA_WINDOWS_BUILD_DIR="$build" bash scripts/package.sh)
 mkdir -p "$scratch/package"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$scratch/package"
+# The zip holds the program and its text alone: never a Firebird client (the
+# tests' clients in third_party/ are not ours to ship; a workstation uses its
+# own installation's).
+contents=$(cd "$scratch/package" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
+if [ "$contents" != "LEIA-ME.txt velmoraMonitorMDFe.exe " ]; then
+    echo "windows.sh: the zip holds more than the program and LEIA-ME.txt: $contents" >&2
+    exit 1
+fi
 echo "$zip: $(stat -c %s "$scratch/package/velmoraMonitorMDFe.exe") bytes stripped, $(stat -c %s "$build/velmoraMonitorMDFe.exe") built"
 VELMORA_PROGRAM=$(winepath -w "$scratch/package/velmoraMonitorMDFe.exe") \
     timeout -k 10 300 wine "$build/tests/test_program.exe" --gtest_color=no \

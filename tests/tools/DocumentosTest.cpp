@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/ThirdParty.h"
 #include "tools/transmissor/Cenarios.h"
 #include "tools/transmissor/Documentos.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 namespace tx = transmissor;
 
-const std::string kXsd = VELMORA_SHARED_DIR "/mdfe/xsd/v3.00/";
+const std::string kXsd = MdfeSchemaFolder();
 
 struct Resultado {
     int status = -1;

@@ -16,6 +16,7 @@
 
 #include "app/common/CounterRows.h"
 #include "platform/posix/UniqueFd.h"
+#include "tests/support/ThirdParty.h"
 
 extern char** environ;
 
@@ -182,9 +183,6 @@ void CopyPrefix(const std::string& from, const std::string& to) {
     }
 }
 
-// The file the test's Windows client comes from.
-std::string ClientLibrary() { return std::string(VELMORA_SHARED_DIR) + "/windows/firebird-4.0.6-win32/fbclient.dll"; }
-
 std::string BuildFolder() {
     const char* given = std::getenv("VELMORA_WINDOWS_BUILD_DIR");
     return given && *given ? std::string(given) : std::string(VELMORA_SOURCE_DIR) + "/build-windows";
@@ -194,9 +192,10 @@ std::string BuildFolder() {
 
 std::string WhyNoWindowsBuild() {
     const std::string build = BuildFolder();
-    for (const std::string& file : {build + "/velmoraMonitorMDFe.exe", build + "/tests/wine/standin.exe",
-                                    build + "/tests/wine/probe.exe", ClientLibrary()})
+    for (const std::string& file :
+         {build + "/velmoraMonitorMDFe.exe", build + "/tests/wine/standin.exe", build + "/tests/wine/probe.exe"})
         if (!fs::is_regular_file(file)) return file + " is missing (scripts/windows.sh builds the Windows side)";
+    if (std::string why = WhyNoWindowsClient(); !why.empty()) return why;
     if (e2e::Executa({"wine", "--version"}).status != 0) return "wine is not installed";   // only the launcher runs
     return "";
 }
@@ -226,7 +225,7 @@ WineStation::WineStation(const Setup& setup)
     // The program folder, as the ERP's: the monitor, its client, the ERP.
     fs::create_directories(ProgramFolder());
     fs::copy_file(build + "/velmoraMonitorMDFe.exe", ProgramFolder() + "velmoraMonitorMDFe.exe");
-    fs::copy_file(ClientLibrary(), ProgramFolder() + "fbclient.dll");
+    fs::copy_file(WindowsClientLibrary(), ProgramFolder() + "fbclient.dll");
     fs::copy_file(build + "/tests/wine/standin.exe", ProgramFolder() + "velmoraEmpresa.exe");
     WriteFile(ProgramFolder() + "velmoraempresa.ini", "[IniServidor]\r\nnomearquivo=X:\\Dados\\velmoraempresa.ini\r\n");
 

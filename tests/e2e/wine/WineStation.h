@@ -3,8 +3,8 @@
 // velmoraMonitorMDFe.exe (the 32-bit program of build-windows/) as a user
 // does: a Wine prefix of the test's own, on an X server of its own; the
 // program in "C:\Sistema Velmora\" beside the ERP's local INI file, the
-// Firebird client the tests use (../shared/windows/firebird-4.0.6-win32/
-// fbclient.dll, copied, never committed) and the ERP stand-in
+// Firebird client the tests use (third_party/firebird-4.0.6-win32/
+// fbclient.dll, copied once its SHA-256 is checked) and the ERP stand-in
 // velmoraEmpresa.exe; drive X: the "server" (data folder with the server
 // configuration and the connection marker, update folder, exchange tree);
 // the printing stand-in at c:\unimake\uninfe\unidanfe.exe. The stand-ins and
