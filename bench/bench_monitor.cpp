@@ -174,7 +174,8 @@ void Prepare(const std::string& folder, int companies, int mdfes) {
     for (int c = 1; c <= companies; ++c) {
         std::string cnpj = c == 1 ? kCnpj : std::to_string(10000000000000LL + c);
         exec("insert into cad_pessoa (id_pessoa, id_empresa, nm_pessoa, no_cnpj_cpf, st_emitente_mdfe) values (" +
-             std::to_string(c) + ", " + std::to_string(c) + ", 'Empresa', " + Quoted(cnpj) + ", 'S')");
+             std::to_string(c) + ", " + (c > 1 ? std::to_string(c - 1) : "null") + ", 'Empresa', " + Quoted(cnpj) +
+             ", 'S')");
     }
     for (int i = 1; i <= mdfes; ++i) {
         exec("insert into mov_mdf (id_mdf, id_empresa, NO_DOC_MDF) values (" + std::to_string(i) + ", 1, " +
@@ -291,7 +292,7 @@ struct Bancada {
     // One company pass over the return folder.
     double Pass() {
         auto start = std::chrono::steady_clock::now();
-        m.ProcessaPastaRetorno(raiz, Company{1, kCnpj});
+        m.ProcessaPastaRetorno(raiz, Company{{1}, kCnpj});
         return Seconds(std::chrono::steady_clock::now() - start);
     }
 
@@ -476,8 +477,7 @@ int Idle(const std::string& folder, int ticks) {
     auto statements = [&] {
         LeCaminhoRaizMDFe(sessao.connection);
         db::Query empresas(sessao.connection, "qryEmpresa");
-        empresas.SetSQL(" select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = 'S' "
-                        "and pe.no_cnpj_cpf is not null");
+        empresas.SetSQL(kCompaniesStatement);
         empresas.Open();
         size_t rows = 0;
         for (; !empresas.Eof(); empresas.Next()) ++rows;
@@ -555,14 +555,7 @@ int Pending(const std::string& folder, int rounds) {
         session.connection.Disconnect();
     }
     test::Session session(folder + "ERP.FDB");
-    std::vector<Company> companies;
-    {
-        db::Query q(session.connection, "qryEmpresa");
-        q.SetSQL(" select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = 'S'");
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            companies.push_back({q.FieldByName("id_empresa").AsInteger(), q.FieldByName("no_cnpj_cpf").AsString()});
-    }
+    const std::vector<Company> companies = LeEmpresas(session.connection);
     const platform::LocalDateTime now = platform::Now();
     std::vector<double> look, bare;
     size_t items = 0, rows = 0;

@@ -86,6 +86,8 @@ void Monitor::FormCreate() {
         EndProgram(kAvisoDoSistema, e.Message(), Icon::Error);
     }
     serverIniLocation_ = configuration.locainiServidor;
+    // What an earlier run could not print is tried again at this start.
+    prints_.Load(platform::journal::Folder());
     ConectaBanco(configuration.LocalBanco());
     platform::journal::Write("início do monitor (" + versionText_ + "); banco " + session_.DatabaseName());
     // From here on the monitor keeps ticking whatever happens: a first cycle
@@ -104,10 +106,18 @@ void Monitor::FormCreate() {
 }
 
 void Monitor::Timer1Timer() {
+    if (!session_.IsOpen()) return;
     // A tick that comes due while a cycle runs (dispatched by one of the
-    // cycle's own pumps), or while one of the engine's message boxes is
-    // open, is dropped: the next one comes five seconds later.
-    if (CycleRunning() || openBoxes_ > 0 || !session_.IsOpen()) return;
+    // cycle's own pumps), or while one of the engine's boxes waits for an
+    // answer, runs no cycle: the next one comes five seconds later. It still
+    // looks whether the monitor must end: a question left open on a
+    // workstation whose user went away, or a pass draining a backlog, must
+    // not keep the monitor attached to the database after the ERP closed or
+    // the office asked every workstation to disconnect.
+    if (CycleRunning() || openBoxes_ > 0) {
+        CheckExitRules();
+        return;
+    }
     // A stop is retried at every tick; the journal tells of the first retry
     // and counts the others when the passes go through again, so that a file
     // stuck over a weekend does not push the rest of the history out.
@@ -127,14 +137,31 @@ void Monitor::Timer1Timer() {
         // again, and the timer stays on so that the next tick comes.
         session_.Connection().Disconnect();
     }
+    CheckExitRules();
+}
+
+void Monitor::CheckExitRules() {
     if (!(ProcessoEmExecucao("velmoraEmpresa.exe") || ProcessoEmExecucao("velmoraEmpresa4.exe"))) {
         platform::journal::Write("fim: nenhum programa do ERP em execução");
-        EndProgram();
+        EndClosingBoxes();
     }
     if (!ServidorConectado()) {
         platform::journal::Write("fim: Conectado.txt pede DESCONECTAR");
-        EndProgram();
+        EndClosingBoxes();
     }
+}
+
+void Monitor::EndClosingBoxes() {
+    ending_ = true;
+    // The file a question is about is already in "\Erro\": closing the box
+    // unanswered loses nothing. The handler that opened it finds the end
+    // decided once its box returns, and unwinds.
+    if (openBoxes_ > 0) {
+        platform::journal::Write("fim com " + std::to_string(openBoxes_) +
+                                 " janela(s) de aviso sem resposta: fechadas");
+        ui_.CloseBoxes();
+    }
+    EndProgram();
 }
 
 void Monitor::BitBtn2Click() {
@@ -221,7 +248,7 @@ void Monitor::MarkStop(const std::string& whole, const std::string& cnpj) {
                              (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);
     stopLine_ = stop;
     retries_ = 0;
-    ui_.ShowStatus(stopLine_);
+    RefreshStatus();
 }
 
 void Monitor::StopCompany(const std::string& whole, const std::string& cnpj) {
@@ -244,7 +271,7 @@ void Monitor::ShowCycleNotices() {
     if (cycleNotices_.size() > 1) line += " (+" + std::to_string(cycleNotices_.size() - 1) + ")";
     if (line == stopLine_) return;
     stopLine_ = line;
-    ui_.ShowStatus(stopLine_);
+    RefreshStatus();
 }
 
 void Monitor::ClearStop() {
@@ -252,12 +279,22 @@ void Monitor::ClearStop() {
     platform::journal::Write("passagem concluída de novo, após " + std::to_string(retries_) + " tentativa(s)");
     stopLine_.clear();
     retries_ = 0;
-    ui_.ShowStatus(statusLine_);
+    RefreshStatus();
 }
 
 void Monitor::ShowStatus(const std::string& line) {
     statusLine_ = line;
-    if (stopLine_.empty()) ui_.ShowStatus(statusLine_);
+    RefreshStatus();
+}
+
+void Monitor::RefreshStatus() {
+    // A stop of the passes says most; then a connection marker that cannot
+    // be read (the end the office asks for would go unheard); then what the
+    // monitor is doing.
+    const std::string& line = !stopLine_.empty() ? stopLine_ : !markerNotice_.empty() ? markerNotice_ : statusLine_;
+    if (line == shownStatus_) return;
+    shownStatus_ = line;
+    ui_.ShowStatus(line);
 }
 
 // ---------------------------------------------------------------- services
@@ -332,28 +369,15 @@ void Monitor::ProcessaEmpresas() {
             loggedRoot_ = root;
             platform::journal::Write("pasta raiz de troca: " + root);
         }
-        db::Query qryEmpresa(Connection(), "qryEmpresa");
-        std::string sql = " select pe.id_empresa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = ";
-        sql += "'S'";
-        sql += " and pe.no_cnpj_cpf is not null";
-        qryEmpresa.Close();
-        qryEmpresa.SetSQL(sql);
-        qryEmpresa.Open();   // every row is fetched here: the list is fixed for the cycle
-        std::vector<Company> companies;
-        for (; !qryEmpresa.Eof(); qryEmpresa.Next()) {
-            cnpj = qryEmpresa.FieldByName("no_cnpj_cpf").AsString();
-            const db::Field id = qryEmpresa.FieldByName("id_empresa");
+        const std::vector<Company> companies = LeEmpresas(Connection());
+        for (const Company& company : companies) {
+            cnpj = company.cnpj;
             // A company whose pass stops on an error of its own (a linked
             // folder, a document missing for printing, a folder that cannot
             // be listed) holds back no other company: the cycle goes on.
             // Errors of the session end the cycle, as they would end every
             // company's pass alike.
             try {
-                // The records a company's files may write are those of its
-                // id: a company without one has none, and its files wait.
-                if (id.IsNull())
-                    throw Error("A empresa " + cnpj + " não tem id_empresa em cad_pessoa; nenhum arquivo é processado");
-                companies.push_back(Company{id.AsInteger(), cnpj});
                 // One look at the company's folder and at its return
                 // folder first: the tree is checked, and the return folder
                 // listed, only when they changed or are due (FolderWatch).
@@ -366,7 +390,7 @@ void Monitor::ProcessaEmpresas() {
                     folders_.TreeChecked(folder, look, now);
                 }
                 if (folders_.PassDue(folder, look, now)) {
-                    const bool nothing = ProcessaPastaRetorno(root, companies.back());
+                    const bool nothing = ProcessaPastaRetorno(root, company);
                     folders_.PassRan(folder, look, nothing, now);
                 } else {
                     // Quiet: nothing arrived since a pass found it empty.
@@ -383,6 +407,8 @@ void Monitor::ProcessaEmpresas() {
             }
             MostraArquivo("");
         }
+        RetryPrints(root);
+        for (const UnprintedMdfe& mdfe : prints_.Items()) cycleNotices_.push_back(mdfe.Text());
         ShowCycleNotices();
         // A pending item clears within a tick of its answer: an answer the
         // cycle applied makes the records due at once.
@@ -398,8 +424,48 @@ void Monitor::ProcessaEmpresas() {
     ui_.SetTimerEnabled(true);
 }
 
+void Monitor::NotPrinted(const UnprintedMdfe& mdfe) { prints_.Add(mdfe); }
+
+void Monitor::RetryPrints(const std::string& root) {
+    for (const UnprintedMdfe& mdfe : prints_.Expire(std::chrono::system_clock::now()))
+        platform::journal::Write("MDF-e " + mdfe.number + " (id_mdf " + std::to_string(mdfe.id) + ", empresa " +
+                                 mdfe.cnpj +
+                                 ") não foi impresso nesta estação em 24 horas; não é mais tentado: " + mdfe.why);
+    // Only those this workstation failed to print, and only once the tool
+    // is there: no statement, no look at the tree, while it is not.
+    if (prints_.Items().empty() || !prints_.Due(ui_.Now()) || !PrintingToolPresent()) return;
+    const std::vector<UnprintedMdfe> waiting = prints_.Items();
+    for (const UnprintedMdfe& mdfe : waiting) {
+        db::Query qryPesquisa(Connection(), "qryPesquisa");
+        const Impressao r = ImprimeAutorizado(qryPesquisa, mdfe.id, root, mdfe.cnpj);
+        if (r.resultado == Impressao::Resultado::Iniciada) {
+            platform::journal::Write("MDF-e " + mdfe.number + " (id_mdf " + std::to_string(mdfe.id) + ", empresa " +
+                                     mdfe.cnpj + ") impresso, após a falha anterior");
+            prints_.Printed(mdfe.id);
+            continue;
+        }
+        if (r.motivo != mdfe.why)
+            platform::journal::Write("MDF-e " + mdfe.number + " (id_mdf " + std::to_string(mdfe.id) + ", empresa " +
+                                     mdfe.cnpj + ") ainda não impresso: " + r.motivo);
+        UnprintedMdfe again = mdfe;
+        again.why = r.motivo;
+        prints_.Add(std::move(again));
+    }
+}
+
 void Monitor::LookAtPending(const std::string& root, const std::vector<Company>& companies, bool answered) {
-    const PendingChanges changes = pending_.Update(Connection(), root, companies, answered, ui_.Now());
+    std::vector<PendingItem> own;
+    for (const UnprintedMdfe& mdfe : prints_.Items()) {
+        PendingItem item;
+        item.kind = PendingKind::NotPrinted;
+        item.gravity = Gravity::Alarm;
+        item.cnpj = mdfe.cnpj;
+        item.name = "MDF-e " + mdfe.number;
+        item.subject = mdfe.Text();
+        item.age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - mdfe.authorised);
+        own.push_back(std::move(item));
+    }
+    const PendingChanges changes = pending_.Update(Connection(), root, companies, answered, ui_.Now(), own);
     if (changes.listChanged) {
         std::vector<UserInterface::PendingLine> lines;
         for (const PendingItem& item : pending_.Items()) lines.push_back({item.Text(), item.gravity == Gravity::Alarm});
@@ -418,8 +484,22 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
 bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
     Pump();
     CompanyPass pass(*this, root, company);
-    for (const Processor& processor : kProcessadores) Walk(pass, processor);
+    // The files of the pass that went to "\Erro\" are asked about once, at
+    // its end, also when an error of the company stopped it: they are in
+    // "\Erro\" all the same. Not when the program ends or the session went.
+    std::exception_ptr stopped;
+    try {
+        for (const Processor& processor : kProcessadores) Walk(pass, processor);
+    } catch (const ProgramEnd&) {
+        throw;
+    } catch (const db::ConnectionLost&) {
+        throw;
+    } catch (...) {
+        stopped = std::current_exception();
+    }
     AtualizaContadores();
+    pass.AskAboutRejected();
+    if (stopped) std::rethrow_exception(stopped);
     return pass.FoundNothing();
 }
 
@@ -437,13 +517,30 @@ bool Monitor::ServidorConectado() {
     if (platform::FolderExists(folder) && platform::FileExists(file)) {
         auto line = platform::ReadFirstLineSharedRead(file);
         if (!line) {
-            // The server holds the marker open for writing right now; that is
-            // no request to disconnect, so the monitor keeps running and looks
-            // again at the next tick.
-            ShowMessage(kAvisoDoSistema, "Não foi possível acessar a pasta Dados no Servidor.", Icon::Error);
+            // The server holds the marker open for writing right now (or
+            // anyone who can read the share does); that is no request to
+            // disconnect, so the monitor keeps running and looks again at the
+            // next tick. Said on the state line and once in the journal for
+            // as long as it lasts, in a box at most once per start: a box at
+            // every tick would be one on every workstation every 5 s.
+            static constexpr const char* kUnreadable = "Não foi possível acessar a pasta Dados no Servidor.";
+            if (markerNotice_.empty()) {
+                platform::journal::Write(std::string("Conectado.txt não pôde ser lido (") + file + "): " + kUnreadable);
+                markerNotice_ = kUnreadable;
+                RefreshStatus();
+            }
+            if (!markerBoxShown_ && openBoxes_ == 0 && !CycleRunning()) {
+                markerBoxShown_ = true;
+                ShowMessage(kAvisoDoSistema, kUnreadable, Icon::Error);
+            }
             return true;
         }
         marker = platform::AnsiToUtf8(*line);
+    }
+    if (!markerNotice_.empty()) {
+        platform::journal::Write("Conectado.txt lido de novo");
+        markerNotice_.clear();
+        RefreshStatus();
     }
     return marker != "DESCONECTAR";
 }

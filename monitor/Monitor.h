@@ -102,6 +102,7 @@ private:
     std::chrono::steady_clock::time_point Now() override { return ui_.Now(); }
     RetrySchedule& Retries() override { return leftFiles_; }
     void ShowStatus(const std::string& line) override;
+    void NotPrinted(const UnprintedMdfe& mdfe) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
     // is on the stack, also when an error or the end of the program unwinds it.
@@ -119,6 +120,14 @@ private:
     void AtualizaContadores();
     void MostraVersao();
     bool ServidorConectado();
+    // The exit rules after every tick, and at every tick dispatched while a
+    // cycle runs or a box waits: no ERP program of this workstation, or the
+    // marker asks to disconnect. Ends the program, closing any open box.
+    void CheckExitRules();
+    [[noreturn]] void EndClosingBoxes();
+    // Shows on the state line the stop, else the marker's notice, else what
+    // the monitor is doing; only when that changed.
+    void RefreshStatus();
     void CheckEnd();
     // A pass stopped on an error: the journal, the window and the tray tip
     // say so until a cycle completes again.
@@ -134,6 +143,9 @@ private:
     // due (`answered`: the cycle applied an authorisation, a closing or a
     // cancellation) and the window shows what changed.
     void LookAtPending(const std::string& root, const std::vector<Company>& companies, bool answered);
+    // After a cycle: what this workstation could not print, printed again
+    // once the tool is there (PrintQueue says when).
+    void RetryPrints(const std::string& root);
 
     UserInterface& ui_;
     std::string serverIniLocation_;   // where the server's INI file is (the configuration's locainiServidor)
@@ -145,12 +157,16 @@ private:
     std::string fileInHand_;                  // what the file-name line shows
     std::string stopLine_;                    // see StopLine()
     std::string statusLine_;                  // what the state line shows when no stop is
+    std::string markerNotice_;                // Conectado.txt could not be read at the last look
+    std::string shownStatus_;                 // what the window's state line shows now
+    bool markerBoxShown_ = false;             // the unreadable marker's box, once per start
     int retries_ = 0;                         // ticks that tried again since the stop
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
     RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
     FolderWatch folders_;                     // which companies' folders the cycle looks into again
     PendingWatch pending_;                    // what "Pendências" lists
+    PrintQueue prints_;                       // authorised MDF-e this workstation could not print
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.

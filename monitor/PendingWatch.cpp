@@ -63,11 +63,13 @@ std::optional<std::chrono::sys_seconds> ReadDateTime(const db::Field& field) {
 // takes (an IN list holds at most 1,500 values).
 std::vector<std::string> IdConditions(const std::vector<Company>& companies, const std::string& column) {
     constexpr size_t kGroup = 1000;
+    std::vector<int32_t> ids;
+    for (const Company& company : companies) ids.insert(ids.end(), company.ids.begin(), company.ids.end());
     std::vector<std::string> conditions;
-    for (size_t start = 0; start < companies.size(); start += kGroup) {
+    for (size_t start = 0; start < ids.size(); start += kGroup) {
         std::string list;
-        for (size_t i = start; i < std::min(companies.size(), start + kGroup); ++i)
-            list += (list.empty() ? "" : ", ") + std::to_string(companies[i].id);
+        for (size_t i = start; i < std::min(ids.size(), start + kGroup); ++i)
+            list += (list.empty() ? "" : ", ") + std::to_string(ids[i]);
         conditions.push_back(" " + column + " in (" + list + ")");
     }
     return conditions;
@@ -75,7 +77,7 @@ std::vector<std::string> IdConditions(const std::vector<Company>& companies, con
 
 std::string CnpjOf(const std::vector<Company>& companies, int32_t id) {
     for (const Company& company : companies)
-        if (company.id == id) return company.cnpj;
+        if (std::find(company.ids.begin(), company.ids.end(), id) != company.ids.end()) return company.cnpj;
     return {};
 }
 
@@ -90,10 +92,11 @@ std::string OpenMdfeRest(Gravity gravity) {
 int Rank(PendingKind kind) {
     switch (kind) {
     case PendingKind::OpenMdfe: return 0;
-    case PendingKind::TransmitterStopped: return 1;
-    case PendingKind::LotWithoutAnswer: return 2;
+    case PendingKind::NotPrinted: return 1;
+    case PendingKind::TransmitterStopped: return 2;
+    case PendingKind::LotWithoutAnswer: return 3;
     }
-    return 3;
+    return 4;
 }
 
 void SortWorstFirst(std::vector<PendingItem>& items) {
@@ -115,7 +118,10 @@ std::string AgeText(seconds age) {
 
 std::string PendingItem::Key() const { return std::to_string(static_cast<int>(kind)) + "|" + cnpj + "|" + name; }
 
-std::string PendingItem::Text() const { return "Empresa " + cnpj + ": " + subject + " há " + AgeText(age) + rest; }
+std::string PendingItem::Text() const {
+    if (kind == PendingKind::NotPrinted) return "Empresa " + cnpj + ": " + subject + rest;
+    return "Empresa " + cnpj + ": " + subject + " há " + AgeText(age) + rest;
+}
 
 std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now) {
     std::vector<std::string> statements;
@@ -276,7 +282,7 @@ int PendingWatch::Alarms() const {
 
 PendingChanges PendingWatch::Update(db::Connection& connection, const std::string& root,
                                     const std::vector<Company>& companies, bool answered,
-                                    std::chrono::steady_clock::time_point clock) {
+                                    std::chrono::steady_clock::time_point clock, const std::vector<PendingItem>& own) {
     auto due = [&](const std::optional<std::chrono::steady_clock::time_point>& last, std::chrono::milliseconds every) {
         return !last || clock - *last >= every;
     };
@@ -316,6 +322,7 @@ PendingChanges PendingWatch::Update(db::Connection& connection, const std::strin
          [&] { return LotsWithoutAnswer(connection, companies, now); });
     look(PendingKind::TransmitterStopped, lookOutboxes, "listar as pastas de envio",
          [&] { return WaitingOutboxes(root, companies, std::chrono::system_clock::now(), &quietOutboxes_, clock); });
+    next.insert(next.end(), own.begin(), own.end());
     if (lookRecords) recordsLooked_ = clock;
     if (lookOutboxes) outboxesLooked_ = clock;
     lastUpdate_ = clock;

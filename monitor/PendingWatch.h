@@ -49,7 +49,7 @@ struct PendingIntervals {
     std::chrono::milliseconds outboxes{std::chrono::seconds(30)};
 };
 
-enum class PendingKind { OpenMdfe, LotWithoutAnswer, TransmitterStopped };
+enum class PendingKind { OpenMdfe, LotWithoutAnswer, TransmitterStopped, NotPrinted };
 enum class Gravity { Notice, Alarm };
 
 // One line of the list.
@@ -65,7 +65,8 @@ struct PendingItem {
     // what the item is about (not its age or gravity).
     std::string Key() const;
     // The line the list shows and the journal writes: "Empresa <CNPJ>:
-    // <subject> há <age><rest>".
+    // <subject> há <age><rest>"; an MDF-e not printed says no age:
+    // "Empresa <CNPJ>: <subject><rest>".
     std::string Text() const;
 };
 
@@ -131,9 +132,11 @@ public:
     // says what changed. A look that fails is journaled once and keeps that
     // kind's items as they were; it never stops the cycle.
     // `clock` is the engine's clock (UserInterface::Now), which the
-    // intervals are measured in.
+    // intervals are measured in. `own` are the items only this workstation
+    // knows (the MDF-e it could not print), listed as they are.
     PendingChanges Update(db::Connection& connection, const std::string& root, const std::vector<Company>& companies,
-                          bool answered, std::chrono::steady_clock::time_point clock);
+                          bool answered, std::chrono::steady_clock::time_point clock,
+                          const std::vector<PendingItem>& own = {});
 
     // Worst first: alarms, then notices; an open MDF-e, then a stopped
     // transmitter, then a lot; the oldest first.

@@ -58,6 +58,12 @@ public:
     // The generic notice window (closes itself after 5 s when autoClose).
     virtual void MostraMensagem(const std::string& text, bool confirm, bool autoClose) = 0;
 
+    // Closes every message box and question that is waiting for the user (a
+    // question closed so answers No): the program is ending, and a box left
+    // open by a user who went away must not hold it. The calls that opened
+    // them return.
+    virtual void CloseBoxes() = 0;
+
     // Stops the message loop and destroys the window (the tray icon goes away).
     virtual void CloseAndQuit() = 0;
 };

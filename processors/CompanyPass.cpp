@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <string_view>
 
 #include "db/Sql.h"
@@ -72,7 +73,7 @@ std::optional<platform::HeldFolder> HoldIfThere(const std::string& cnpj, const p
     }
 }
 
-// The masks of the ten processors: what the pass's one listing takes.
+// The masks of the processors: what the pass's one listing takes.
 std::vector<std::string> ProcessorMasks() {
     std::vector<std::string> masks;
     for (const Processor& processor : kProcessadores) masks.emplace_back(processor.mask);
@@ -227,10 +228,12 @@ int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
 }
 
 int32_t CompanyPass::FindCompanyRecord(const std::string& select, const std::string& what) {
-    qryPesquisa_->Close();
-    qryPesquisa_->SetSQL(select + " and mm.id_empresa = " + std::to_string(company_.id));
-    qryPesquisa_->Open();
-    if (const int32_t id = qryPesquisa_->FieldByName("id_mdf").AsInteger(); id != 0) return id;
+    if (!company_.ids.empty()) {
+        qryPesquisa_->Close();
+        qryPesquisa_->SetSQL(select + " and mm.id_empresa in (" + IdList(company_) + ")");
+        qryPesquisa_->Open();
+        if (const int32_t id = qryPesquisa_->FieldByName("id_mdf").AsInteger(); id != 0) return id;
+    }
     // Not the company's: whether it is another's is only for the journal.
     qryPesquisa_->Close();
     qryPesquisa_->SetSQL(select);
@@ -255,15 +258,25 @@ void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
 }
 
 void CompanyPass::PerguntaVerErro(const std::string& path) {
+    ++rejectedCount_;
     // Only a document whose name is just a name is offered: a viewer may read
     // more into one, and a desktop's opener would run a program dropped on
-    // the share. The question names the file, on a line of its own.
-    const std::string name = platform::FileNameOf(path);
-    if (!platform::IsViewableName(name)) return;
-    const bool yes = Unclocked([&] {
-        return services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" +
-                                  name);
-    });
+    // the share.
+    if (firstRejected_.empty() && platform::IsViewableName(platform::FileNameOf(path))) firstRejected_ = path;
+}
+
+void CompanyPass::AskAboutRejected() {
+    if (firstRejected_.empty()) return;
+    const std::string path = std::exchange(firstRejected_, std::string());
+    const int more = std::exchange(rejectedCount_, 0) - 1;
+    // The question names the file, on a line of its own.
+    std::string question =
+        "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" + platform::FileNameOf(path);
+    const std::string others = more > 0 ? "e mais " + std::to_string(more) + " arquivo(s)" : "";
+    if (!others.empty()) question += "\n" + others;
+    platform::journal::Write("pergunta sobre a pasta Erro: " + platform::FileNameOf(path) +
+                             (others.empty() ? "" : " " + others));
+    const bool yes = Unclocked([&] { return services_.AskYesNo(question); });
     if (yes && !platform::ShowFile(path))
         platform::journal::Write("não foi possível abrir " + path +
                                  ": nenhum programa para mostrar o arquivo pôde ser iniciado");

@@ -126,12 +126,18 @@ public:
     int32_t FindCompanyRecord(const std::string& select, const std::string& what);
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
-    // Asks whether to show a file just moved to "\Erro\" (the question
-    // names it on a line of its own); on Yes shows it (platform::ShowFile).
-    // Only a name platform::IsViewableName allows is offered: an ".err" or
-    // ".xml" file whose name is nothing but a name; the desktop's opener
-    // would run anything else (a ".desktop", an ".exe") dropped on the share.
+    // Notes a file just moved to "\Erro\" for the pass's one question
+    // (AskAboutRejected).
     void PerguntaVerErro(const std::string& path);
+    // At the end of the pass, when files went to "\Erro\": asks once
+    // whether to show the first of them (the question names it on a line of
+    // its own, and how many more went there in this pass); on Yes shows it
+    // (platform::ShowFile). Three hundred error files dropped at once are one
+    // question, not three hundred in a row. Only a name
+    // platform::IsViewableName allows is offered: an ".err" or ".xml" file
+    // whose name is nothing but a name; the desktop's opener would run
+    // anything else (a ".desktop", an ".exe") dropped on the share.
+    void AskAboutRejected();
 
     // True once the pass has worked for kPassBudget: the walk then yields,
     // and every later walk of the pass ends at once.
@@ -161,6 +167,8 @@ private:
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::duration unclocked_{0};   // waits and questions so far
     bool yielded_ = false;
+    std::string firstRejected_;   // the first file of the pass in "\Erro\" that may be shown
+    int rejectedCount_ = 0;       // files of the pass moved to "\Erro\"
 };
 
 // What became of one file of a walk.

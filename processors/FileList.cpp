@@ -84,7 +84,7 @@ std::string FileList::Next() {
         }
         // The snapshot is used up. A listing from which this walk took
         // nothing ends it: nothing was handled since it was read (an idle
-        // pass reads its folder once for all ten walks).
+        // pass reads its folder once for all its walks).
         if (handedOut_.empty()) return "";
         // Files were handled since that listing: a fresh one brings the
         // files that arrived meanwhile, for this walk and the later ones.

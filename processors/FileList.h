@@ -11,7 +11,7 @@
 // remembered and stepped past; a fresh listing with nothing else ends the
 // walk, so the walk always ends.
 //
-// The ten processors of a pass walk one folder with ten masks: they share
+// The processors of a pass walk one folder with a mask each: they share
 // one listing of it (ReturnListing), each taking the names its mask matches,
 // so that a pass with nothing to do reads the folder once, not ten times. A
 // walk reads it again only once it has handed out a name: its work may have

@@ -1,4 +1,8 @@
 // Lot-number files ("MDFe" + key + "-num-lot.xml") and the lot's receipt.
+#include <climits>
+#include <optional>
+#include <string_view>
+
 #include "db/Sql.h"
 #include "platform/Journal.h"
 #include "platform/FileSystem.h"
@@ -36,20 +40,14 @@ void GravaNumeroLote(CompanyPass& p, int32_t id, int32_t lote) {
                          " where id_mdf = " + std::to_string(id));
 }
 
-// Reads and applies the lot's receipt (named after the lot number) for the
-// record `id`. False when the receipt is there but still being written.
-bool ProcessaRecibo(CompanyPass& p, const std::string& lote, int32_t id) {
-    const std::string nome = NomeRecibo(lote);
-    if (!p.ArquivoEhMDFe(nome)) return true;   // not there yet: it stays for good
-
+// Reads and applies the receipt `nome` of the return folder to the record
+// `id`: Taken when it is gone, Left while it is still being written.
+Outcome AplicaRecibo(CompanyPass& p, const std::string& nome, int32_t id) {
     std::string ok = p.Folder(FolderKind::RetornoOK);
     if (!platform::FolderExists(ok)) platform::CreateFolderBelow(p.Root(), ok);
 
-    // Gone meanwhile (another workstation took the lot), or still being
-    // written: the lot-number file tells which on its own next turn.
     const auto leitura = p.Load(nome);
-    if (leitura == CompanyPass::LoadResult::Gone) return true;
-    if (leitura == CompanyPass::LoadResult::StillWriting) return false;
+    if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
     pugi::xml_document& documento = p.Document();
     pugi::xml_node raiz = ElementoRaiz(documento);
     std::string cStat = Texto(raiz, "cStat");
@@ -62,11 +60,65 @@ bool ProcessaRecibo(CompanyPass& p, const std::string& lote, int32_t id) {
 
     Outcome r = cStat == "103" ? TratamentoAceite(p, nome, &Contadores::iConfirmacaoRecebida) : TratamentoErro(p, nome);
     if (r.fate == Fate::Applied) ++p.Counters().iPedidosGerados;
-    LogFile(p, "ProcessaRecibo", nome, r.With(id, cStat, nRec));
+    return r.With(id, cStat, nRec);
+}
+
+// Reads and applies the lot's receipt (named after the lot number) for the
+// record `id`. False when the receipt is there but still being written.
+bool ProcessaRecibo(CompanyPass& p, const std::string& lote, int32_t id) {
+    const std::string nome = NomeRecibo(lote);
+    if (!p.ArquivoEhMDFe(nome)) return true;   // not there yet: the later walk takes it when it comes
+    // Gone meanwhile (another workstation took the lot), or still being
+    // written: the lot-number file tells which on its own next turn.
+    const Outcome r = AplicaRecibo(p, nome, id);
+    if (r.fate == Fate::Taken) return true;
+    if (r.fate == Fate::Left) return false;
+    LogFile(p, "ProcessaRecibo", nome, r);
     return true;
 }
 
+// A lot number as a receipt's name gives it: 15 digits, then "-rec.xml".
+std::optional<int32_t> LoteDoRecibo(const std::string& nome) {
+    constexpr std::string_view kFim = "-rec.xml";
+    if (nome.size() != 15 + kFim.size() || std::string_view(nome).substr(15) != kFim) return std::nullopt;
+    if (nome.find_first_not_of("0123456789") != 15) return std::nullopt;
+    const long long lote = std::stoll(nome.substr(0, 15));
+    if (lote > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(lote);
+}
+
 }   // namespace
+
+Outcome TrataReciboAtrasado(CompanyPass& p, const std::string& nome) {
+    const std::optional<int32_t> lote = LoteDoRecibo(nome);
+    if (!lote || !p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
+    // Its lot-number file was handled before the receipt came (or is not
+    // yet): the lot is looked for among the company's records.
+    const int32_t id = p.FindCompanyRecord(
+        " select mm.id_mdf from mov_mdf mm inner join mov_mdfe md on (md.id_mdf = mm.id_mdf) where md.NO_LOTE_MDFE = " +
+            std::to_string(*lote),
+        "recibo " + nome + ": o lote " + std::to_string(*lote));
+    if (id != 0) {
+        p.Services().MostraArquivo(nome);
+        return AplicaRecibo(p, nome, id);
+    }
+    // No lot of the company yet: its lot-number file may come later. One
+    // that waits for longer is an unknown lot.
+    const auto stamp = p.StampOf(nome);
+    if (!stamp) return Fate::Taken;
+    if (std::chrono::system_clock::now() - stamp->written < kReciboSemLote) {
+        Outcome r(Fate::Left);
+        r.reason = "aguarda o arquivo do número do lote " + std::to_string(*lote);
+        return r;
+    }
+    p.Services().MostraArquivo(nome);
+    const auto movido = p.Move(nome, FolderKind::Erro);
+    if (!movido) return NotMoved(p, nome);
+    ++p.Counters().iConfirmacaoErro;
+    ++p.Counters().iLotesErro;
+    p.PerguntaVerErro(*movido);
+    return Fate::Rejected;
+}
 
 Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome) {
     const std::string caminho = p.ReturnFolder() + nome;

@@ -14,6 +14,10 @@ namespace velmora {
 std::string ZerosEsquerda(const std::string& value, int width);
 // The text repeated; empty for a count of zero or less.
 std::string Replica(const std::string& text, int count);
+// The MDF-e's number as its access key (the 44 digits, or "MDFe" and the 44)
+// carries it in positions 26 to 34, without leading zeros; "" when the key
+// has not that form.
+std::string NumeroDaChave(std::string_view chave);
 
 // Whole numbers as result files carry them (see platform/Text.h).
 using platform::IsWholeNumber;

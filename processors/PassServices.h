@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "platform/MessageIcon.h"
 #include "processors/Contadores.h"
+#include "processors/PrintQueue.h"
 #include "processors/RetrySchedule.h"
 
 namespace velmora {
@@ -41,6 +42,9 @@ public:
     // When the files left on a defect of their own are tried again; kept
     // from one cycle to the next.
     virtual RetrySchedule& Retries() = 0;
+    // An authorised MDF-e the printing tool could not be started for: kept
+    // and printed again once the tool can be started.
+    virtual void NotPrinted(const UnprintedMdfe& mdfe) = 0;
 
 protected:
     ~PassServices() = default;

@@ -1,6 +1,10 @@
 #include "processors/Pastas.h"
 
+#include <algorithm>
+
 #include "platform/FileSystem.h"
+#include "platform/Journal.h"
+#include "platform/Text.h"
 #include "platform/Paths.h"
 
 namespace velmora {
@@ -38,6 +42,35 @@ std::string LeCaminhoRaizMDFe(db::Connection& connection) {
     // A native root may end in "/": that is a separator here too.
     if (root.empty() || !platform::IsSeparator(root.back())) root += "\\";
     return root;
+}
+
+std::vector<Company> LeEmpresas(db::Connection& connection) {
+    db::Query qryEmpresa(connection, "qryEmpresa");
+    qryEmpresa.Close();
+    qryEmpresa.SetSQL(kCompaniesStatement);
+    qryEmpresa.Open();
+    std::vector<Company> companies;
+    for (; !qryEmpresa.Eof(); qryEmpresa.Next()) {
+        const std::string cnpj = qryEmpresa.FieldByName("no_cnpj_cpf").AsString();
+        const int32_t id = qryEmpresa.FieldByName("id_pessoa").AsInteger();
+        auto same = std::find_if(companies.begin(), companies.end(), [&](const Company& c) {
+            return platform::UpperAscii(c.cnpj) == platform::UpperAscii(cnpj);
+        });
+        if (same == companies.end()) {
+            companies.push_back(Company{{id}, cnpj});
+            continue;
+        }
+        same->ids.push_back(id);
+        platform::journal::WriteOnce("empresas emitentes com o mesmo CNPJ " + same->cnpj + " (id_pessoa " +
+                                     IdList(*same) + "): uma só pasta, com os MDF-e de todas");
+    }
+    return companies;
+}
+
+std::string IdList(const Company& company) {
+    std::string list;
+    for (int32_t id : company.ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
+    return list;
 }
 
 std::string MontaCaminho(FolderKind kind, const std::string& root, const std::string& cnpj) {

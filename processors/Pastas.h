@@ -3,6 +3,7 @@
 // database), company folder (the CNPJ as stored) and the folders by kind.
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "db/Database.h"
 #include "platform/Error.h"
 
@@ -29,13 +30,30 @@ enum class FolderKind {
     RetornoOK = 12,         // "\Retorno\OK\": applied results
 };
 
-// An emitting company as the cycle lists it: its id (cad_pessoa.id_empresa,
-// which its MDF-e records carry as mov_mdf.id_empresa) and its CNPJ as
-// stored, its folder's name.
+// An emitting company as the cycle lists it: the ids its MDF-e records
+// carry as mov_mdf.id_empresa, which names the company's own cad_pessoa row
+// by its id_pessoa (cad_pessoa.id_empresa is the person record's owner in a
+// multi-company ERP, another thing), and its CNPJ as stored, its folder's
+// name. Two emitting rows with one CNPJ share one folder, so the folder's
+// records are those of both.
 struct Company {
-    int32_t id = 0;
+    std::vector<int32_t> ids;
     std::string cnpj;
 };
+
+// The statement that lists the emitting companies.
+inline constexpr const char* kCompaniesStatement =
+    " select pe.id_pessoa, pe.no_cnpj_cpf from cad_pessoa pe where pe.st_emitente_mdfe = 'S' and pe.no_cnpj_cpf is "
+    "not null";
+
+// Every emitting company, in the order the database gives its rows, fetched
+// at once so that the list is fixed for the cycle; the rows of one CNPJ
+// (letter case aside, as Windows names folders) are one company, which the
+// journal tells once.
+std::vector<Company> LeEmpresas(db::Connection& connection);
+
+// The company's ids as an SQL list: "3, 7".
+std::string IdList(const Company& company);
 
 // A company folder of the exchange tree that is a symbolic link (or lies
 // below one): the company is not processed while it is.

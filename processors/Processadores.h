@@ -10,6 +10,12 @@ namespace velmora {
 
 // One file each.
 Outcome TrataNumeroLote(CompanyPass& p, const std::string& nome);
+// A lot's receipt ("<lot, 15 digits>-rec.xml") that came after its
+// lot-number file was handled: applied to the company's record of that lot.
+// One that matches no lot of the company waits kReciboSemLote for its
+// lot-number file, then goes to "\Erro\" as an unknown lot.
+Outcome TrataReciboAtrasado(CompanyPass& p, const std::string& nome);
+inline constexpr std::chrono::minutes kReciboSemLote{10};
 Outcome TrataRetornoProcessamento(CompanyPass& p, const std::string& nome);
 Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome);
 Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome);
@@ -25,6 +31,7 @@ Outcome TrataErroEvento(CompanyPass& p, const std::string& nome);
 // is counted as a lot with error.
 inline constexpr Processor kProcessadores[] = {
     {"ProcessaNumeroLote", "MDFe*-num-lot.xml*", TrataNumeroLote},
+    {"ProcessaReciboAtrasado", "???????????????-rec.xml", TrataReciboAtrasado},
     {"ProcessaRetornoProcessamento", "*-pro-rec.xml*", TrataRetornoProcessamento},
     {"ProcessaRetornoEvento", "MDFe*-eve.xml*", TrataRetornoEvento},
     {"ProcessaRetornoSituacao", "*-sit.xml*", TrataRetornoSituacao},
@@ -51,11 +58,33 @@ Outcome TratamentoAceite(CompanyPass& p, const std::string& nome, int32_t Contad
 std::string InstrucaoProtocolo(const std::string& cStatLote, const std::string& nProt, const std::string& dhRecbto,
                                const std::string& cStat, int32_t id);
 
-// Prints an authorised MDF-e through the printing tool. The authorised
-// document is looked for in the current month's folder, then in the folder
-// of the month the access key names (the transmitter files it by the month
-// of emission); when it is in neither, tells the user and abandons the pass
-// (SilentAbort).
+// What became of one printing of an authorised MDF-e.
+struct Impressao {
+    enum class Resultado {
+        Iniciada,           // the tool was started with the document
+        SemDocumento,       // the authorised document is not in the tree
+        FalhaNoImpressor,   // the tool is missing or could not be started
+    };
+    Resultado resultado = Resultado::Iniciada;
+    std::string numero;      // the MDF-e's number, for the messages
+    std::string documento;   // the document (the one looked for first, when none was found)
+    std::string motivo;      // why it was not printed
+};
+
+// Starts the printing tool on the authorised MDF-e `id` of the company folder
+// `cnpjPasta` under `root`, through `qryPesquisa`. The document is looked for
+// in the current month's folder, then in the folder of the month the access
+// key names (the transmitter files it by the month of emission), and is
+// used only as a plain file with no link on its way from the root.
+Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::string& root, const std::string& cnpjPasta);
+
+// True when the printing tool is where it is started from.
+bool PrintingToolPresent();
+
+// Prints an authorised MDF-e in a pass. When the document is missing, tells
+// the user and abandons the pass (SilentAbort); when the tool is missing or
+// cannot be started, the journal says so and the MDF-e is kept to be
+// printed later (PassServices::NotPrinted).
 void ImprimeMDFe(CompanyPass& p, int32_t id);
 
 // The receipt's statement (status as read, receipt number, time, mean time).

@@ -1,7 +1,9 @@
 // Event results ("MDFe" + key + "-eve.xml"): closing, cancellation and the
 // inclusion of a driver.
 #include "db/Sql.h"
+#include "platform/Journal.h"
 #include "platform/Text.h"
+#include "processors/Numeros.h"
 #include "processors/LeituraXml.h"
 #include "processors/Processadores.h"
 #include "processors/ValoresSql.h"
@@ -32,6 +34,24 @@ std::string InstrucaoCondutor(const Evento& e, int32_t id) {
            " CD_ST_CONDUTOR = " + NumberOrNull(e.cStat) + " where id_mdf = " + std::to_string(id) +
            " and no_seq_evento = " + NumberOrNull(e.nSeqEvento) + " and NO_PROTOCOLO_CONDUTOR is null" +
            " and DH_PROCESSA_CONDUTOR is null";
+}
+
+// A driver inclusion the authority registered should now stand on a driver
+// row of the MDF-e; when no row has its sequence, nothing was recorded and
+// the file is filed all the same: the journal says so, for the office to
+// add the driver in the ERP.
+void ContaCondutor(CompanyPass& p, const Evento& e, int32_t id, const std::string& chave) {
+    db::Query& qryPesquisa = p.SearchQuery();
+    qryPesquisa.Close();
+    qryPesquisa.SetSQL(" select count(*) as quantos from MOV_MDF_CONDUTOR where id_mdf = " + std::to_string(id) +
+                       " and no_seq_evento = " + NumberOrNull(e.nSeqEvento) +
+                       " and NO_PROTOCOLO_CONDUTOR = " + NumberOrNull(e.nProt));
+    qryPesquisa.Open();
+    if (qryPesquisa.FieldByName("quantos").AsInteger() > 0) return;
+    const std::string numero = NumeroDaChave(chave);
+    platform::journal::Write("nenhum condutor com a sequência " + platform::Excerpt(e.nSeqEvento) + " no MDF-e " +
+                             (numero.empty() ? "id_mdf " + std::to_string(id) : numero) + " (empresa " + p.Cnpj() +
+                             "): a inclusão registrada pela SEFAZ não foi gravada em nenhum condutor");
 }
 
 }   // namespace
@@ -68,6 +88,7 @@ Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
         } else if (tpEvento == "110114") {
             p.ExecutaAtualizacao(InstrucaoCondutor(evento, id));
             contador = &Contadores::iConfirmacaoRecebida;
+            if (evento.cStat == "135") ContaCondutor(p, evento, id, chave);
         } else {
             // An event this monitor does not record: the file stays in the
             // return folder for whoever does, and the walk steps past it.

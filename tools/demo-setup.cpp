@@ -130,7 +130,7 @@ void Prepare(const fs::path& folder, const fs::path& schema) {
         const int id = ++idPessoa;
         session.Exec("insert into cad_pessoa (id_pessoa, id_empresa, nm_pessoa, no_cnpj_cpf, st_emitente_mdfe) "
                      "values (" +
-                     std::to_string(id) + ", " + std::to_string(id) + ", " +
+                     std::to_string(id) + ", " + (id > 1 ? std::to_string(id - 1) : "null") + ", " +
                      Quoted("Transportadora Demonstração " + std::to_string(id)) + ", " + Quoted(company.cnpj) + ", " +
                      Quoted(company.emitsMdfe) + ")");
         for (const Mdfe& mdfe : company.mdfes) {

@@ -117,8 +117,8 @@ int EmpresaDoCnpj(Banco& banco, const std::string& cnpj, bool criar) {
     if (!criar) throw Error("nenhuma empresa com o CNPJ " + cnpj + " em cad_pessoa");
     int novo = banco.Proximo("cad_pessoa", "id_pessoa");
     banco.Executa("insert into cad_pessoa (id_pessoa, id_empresa, nm_pessoa, no_cnpj_cpf, st_emitente_mdfe) values (" +
-                  std::to_string(novo) + ", " + std::to_string(novo) + ", " + Literal("Empresa " + cnpj) + ", " +
-                  Literal(cnpj) + ", 'S')");
+                  std::to_string(novo) + ", " + (novo > 1 ? std::to_string(novo - 1) : "null") + ", " +
+                  Literal("Empresa " + cnpj) + ", " + Literal(cnpj) + ", 'S')");
     return novo;
 }
 

@@ -313,13 +313,27 @@ void MainWindow::UpdateTrayIcon() {
 
 // ---- UserInterface ----
 
+namespace {
+
+// Runs a box, known to the window while it waits for the user.
+int RunBox(QMessageBox& box, std::vector<QPointer<QMessageBox>>& open) {
+    open.emplace_back(&box);
+    struct Forget {
+        std::vector<QPointer<QMessageBox>>& open;
+        ~Forget() { open.pop_back(); }
+    } forget{open};
+    return box.exec();
+}
+
+}   // namespace
+
 void MainWindow::ShowMessage(const std::string& title, const std::string& text, Icon icon) {
     // Over the window while it is on screen; centred on the screen while it
     // sits in the notification area.
     QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    RunBox(box, openBoxes_);
 }
 
 bool MainWindow::AskYesNo(const std::string& text) {
@@ -330,7 +344,12 @@ bool MainWindow::AskYesNo(const std::string& text) {
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Yes;
+    return RunBox(box, openBoxes_) == QMessageBox::Yes;
+}
+
+void MainWindow::CloseBoxes() {
+    for (const QPointer<QMessageBox>& box : openBoxes_)
+        if (box) box->done(QMessageBox::No);
 }
 
 void MainWindow::Pump() { QCoreApplication::processEvents(); }

@@ -4,6 +4,8 @@
 // It is the engine's UserInterface; what its buttons, menu and timer do is
 // handed in by the Program that owns the engine (Connect).
 #include <array>
+#include <vector>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include "app/common/ProgramWindow.h"
@@ -60,6 +62,7 @@ public:
     void ShowPending(const std::vector<PendingLine>& lines, int alarms) override;
     void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
+    void CloseBoxes() override;
     void CloseAndQuit() override;
 
 protected:
@@ -102,6 +105,8 @@ private:
 
     WindowHandlers handlers_;
     Notices notices_;
+    // The message boxes and questions open now, innermost last.
+    std::vector<QPointer<QMessageBox>> openBoxes_;
     bool ended_ = false;
 };
 

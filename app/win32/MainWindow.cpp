@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "app/common/CounterRows.h"
 #include "app/common/PendingRows.h"
@@ -569,6 +570,20 @@ bool MainWindow::AskYesNo(const std::string& text) {
     return ::MessageBoxW(over ? window_ : nullptr, Widen(text).c_str(), Title().c_str(),
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND | (over ? 0 : MB_TASKMODAL)) ==
            IDYES;
+}
+
+void MainWindow::CloseBoxes() {
+    // A message box is a dialog of the thread that opened it: every one of
+    // this thread's is one of ours. Ended as if No was pressed.
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t name[16] = {};
+            if (::GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
+                ::EndDialog(window, IDNO);
+            return TRUE;
+        },
+        0);
 }
 
 void MainWindow::Pump() {

@@ -43,9 +43,9 @@ TEST_F(ServerTest, ASessionThroughTheServerReadsAndCommitsForOthers) {
 
     EXPECT_EQ(erp_->Value("select no_cnpj_cpf from cad_pessoa"), "99888777000166");
     Query read(session.connection, "qryEmpresa");
-    read.SetSQL(" select pe.id_empresa from cad_pessoa pe where pe.st_emitente_mdfe = 'S'");
+    read.SetSQL(" select pe.id_pessoa from cad_pessoa pe where pe.st_emitente_mdfe = 'S'");
     read.Open();
-    EXPECT_EQ(read.FieldByName("id_empresa").AsInteger(), company_);
+    EXPECT_EQ(read.FieldByName("id_pessoa").AsInteger(), company_);
 }
 
 TEST_F(ServerTest, AnEmbeddedDatabaseHandedToTheServerOpensThroughIt) {

@@ -40,13 +40,13 @@ protected:
 TEST_F(SessionTest, OpenReadsEveryRowAndColumnsByNameInAnyLetterCase) {
     erp_.AddCompany("44555666000199", "N");
     Query query(session_.connection, "qryPesquisa", &session_.transaction);
-    query.SetSQL(" select pe.id_empresa, pe.no_cnpj_cpf as Cnpj, pe.st_emitente_mdfe"
+    query.SetSQL(" select pe.id_pessoa, pe.no_cnpj_cpf as Cnpj, pe.st_emitente_mdfe"
                  " from cad_pessoa pe order by pe.id_pessoa");
     query.Open();
 
     EXPECT_TRUE(session_.connection.Connected());
     ASSERT_EQ(db::QueryRows::RecordCount(query), 2u);
-    EXPECT_EQ(query.FieldByName("ID_EMPRESA").AsInteger(), company_);
+    EXPECT_EQ(query.FieldByName("ID_PESSOA").AsInteger(), company_);
     EXPECT_EQ(query.FieldByName("cnpj").AsString(), "11222333000181");
     EXPECT_EQ(query.FieldByName("St_Emitente_Mdfe").AsString(), "S");
     query.Next();

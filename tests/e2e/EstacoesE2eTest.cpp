@@ -86,9 +86,10 @@ bool TodosNoAr(const std::vector<Estacao*>& estacoes) {
     return true;
 }
 
+// The files the monitors' questions offered, as their journals tell them.
 int Perguntadas(const std::vector<Estacao*>& estacoes) {
     int feitas = 0;
-    for (Estacao* e : estacoes) feitas += static_cast<int>(e->Dialogos().size());
+    for (Estacao* e : estacoes) feitas += cf::ArquivosPerguntados(cf::PerguntasNoDiario(e->Diario()));
     return feitas;
 }
 
@@ -240,12 +241,12 @@ TEST_F(EstacoesE2e, ThreeMonitorsOnOneTreeAndOneDatabaseHandleEachFileOnce) {
         cf::ConfereRegistros(planos[i], banco);
     }
 
-    // One question per file in "\Erro\", across the three monitors, and no
-    // other dialog.
-    int feitas = 0;
+    // Each file in "\Erro\" offered once, across the three monitors, each
+    // pass's files in one question, and no other dialog.
+    int feitas = Perguntadas(estacoes);
     std::string porMonitor;
     for (Estacao* e : estacoes) {
-        feitas += static_cast<int>(e->Dialogos().size());
+        EXPECT_EQ(e->Dialogos().size(), cf::PerguntasNoDiario(e->Diario()).size());
         porMonitor += " " + std::to_string(e->Dialogos().size());
         for (const auto& d : e->Dialogos()) {
             EXPECT_EQ(d.titulo, "velmora Monitor MDF-e");

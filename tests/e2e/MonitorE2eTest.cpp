@@ -77,7 +77,7 @@ TEST_F(MonitorE2e, AFullDayOfResultsForThreeCompanies) {
     auto tudoFeito = [&] {
         for (size_t i = 0; i < cnpjs.size(); ++i)
             if (!Terminou(planos[i], e.PastaEmpresa(cnpjs[i]))) return false;
-        return static_cast<int>(e.Dialogos().size()) >= perguntas;
+        return cf::ArquivosPerguntados(cf::PerguntasNoDiario(e.Diario())) >= perguntas;
     };
     ASSERT_TRUE(e.Espera(tudoFeito, 240s)) << e.LogMonitor();
     // One more tick: what stays in the return folder stays, and asks nothing.
@@ -89,8 +89,12 @@ TEST_F(MonitorE2e, AFullDayOfResultsForThreeCompanies) {
         cf::ConfereArquivos(planos[i], e.PastaEmpresa(cnpjs[i]));
         cf::ConfereRegistros(planos[i], e.Banco());
     }
-    // Each file sent to "\Erro\" was offered once, and nothing else was shown.
-    EXPECT_EQ(static_cast<int>(e.Dialogos().size()), perguntas);
+    // Each file sent to "\Erro\" was offered once, in the one question of
+    // the pass that moved it, and nothing else was shown.
+    const std::vector<std::string> perguntadas = cf::PerguntasNoDiario(e.Diario());
+    EXPECT_EQ(cf::ArquivosPerguntados(perguntadas), perguntas);
+    EXPECT_EQ(e.Dialogos().size(), perguntadas.size());
+    EXPECT_LT(static_cast<int>(perguntadas.size()), perguntas);
     for (const auto& d : e.Dialogos()) {
         EXPECT_EQ(d.titulo, "velmora Monitor MDF-e");
         EXPECT_TRUE(d.pergunta);

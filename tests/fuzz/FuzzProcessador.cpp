@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool erro = false, abortoSilencioso = false;
     try {
-        bancada.m->ProcessaPastaRetorno(bancada.raiz, Company{bancada.empresa, fuzz::kCnpj});
+        bancada.m->ProcessaPastaRetorno(bancada.raiz, Company{{bancada.empresa}, fuzz::kCnpj});
     } catch (const SilentAbort&) {
         erro = abortoSilencioso = true;
     } catch (const Error&) {

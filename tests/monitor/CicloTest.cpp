@@ -54,20 +54,53 @@ TEST_F(Cycle, OnlyEmittingCompaniesWithACnpjAreProcessed) {
     db.Exec(
         "insert into cad_pessoa (id_pessoa, id_empresa, no_cnpj_cpf, st_emitente_mdfe) values (900, 900, null, 'S')");
     db.AddCompany("44444444000144", "S");
-    // No id of its own: no record is its, and its files would all be
-    // rejected; the company is stopped instead, and says why.
+    // cad_pessoa.id_empresa is not what names the company's records: a
+    // company whose column is null, or names another company, is processed
+    // like any other.
     db.Exec("insert into cad_pessoa (id_pessoa, id_empresa, no_cnpj_cpf, st_emitente_mdfe) values (950, null, "
             "'55555555000155', 'S')");
+    db.Exec("insert into cad_pessoa (id_pessoa, id_empresa, no_cnpj_cpf, st_emitente_mdfe) values (951, 950, "
+            "'66666666000166', 'S')");
     m->ProcessaEmpresas();
     EXPECT_TRUE(Tree("11111111000111"));
     EXPECT_FALSE(Tree("22222222000122"));
     EXPECT_FALSE(Tree("33333333000133"));
     EXPECT_TRUE(Tree("44444444000144"));
-    EXPECT_FALSE(Tree("55555555000155"));
-    EXPECT_EQ(ui.counterRedraws, 2);   // one redraw per company pass
-    EXPECT_EQ(m->StopLine(), "Parado: empresa 55555555000155: A empresa 55555555000155 não tem id_empresa em "
-                             "cad_pessoa; nenhum arquivo é processado");
+    EXPECT_TRUE(Tree("55555555000155"));
+    EXPECT_TRUE(Tree("66666666000166"));
+    EXPECT_EQ(ui.counterRedraws, 4);   // one redraw per company pass
+    EXPECT_EQ(m->StopLine(), "");
     EXPECT_TRUE(ui.timer);
+}
+
+// Two emitting rows with one CNPJ have one folder: the
+// results in it may close the MDF-e of either row, and of no other company.
+TEST_F(Cycle, TwoEmittingRowsWithOneCnpjShareOneFolderAndTheirRecords) {
+    const std::string cnpj = "12345678000190";
+    const int first = db.AddCompany(cnpj);
+    const int other = db.AddCompany("98765432000198");
+    db.Exec("insert into cad_pessoa (id_pessoa, id_empresa, no_cnpj_cpf, st_emitente_mdfe) values (70, " +
+            std::to_string(other) + ", '12345678000190', 'S')");
+    const std::string keyFirst = tx::ChaveAcesso(cnpj, 11, 10000011);
+    const std::string keySecond = tx::ChaveAcesso(cnpj, 12, 10000012);
+    const int mdfFirst = db.AddMdfe(first, keyFirst);
+    const int mdfSecond = db.AddMdfe(70, keySecond);
+    const int foreign = db.AddMdfe(other, tx::ChaveAcesso(cnpj, 13, 10000013));
+    std::vector<std::string> names;
+    for (const std::string& key : {keyFirst, keySecond, tx::ChaveAcesso(cnpj, 13, 10000013)}) {
+        tx::Evento e;
+        e.chMDFe = key;
+        names.push_back(Drop(cnpj, tx::NomeEvento(key), tx::RetEventoMDFe(e)));
+    }
+    m->ProcessaEmpresas();
+    EXPECT_EQ(WhereIs(cnpj, names[0]), "OK");
+    EXPECT_EQ(WhereIs(cnpj, names[1]), "OK");
+    EXPECT_EQ(WhereIs(cnpj, names[2]), "Erro");   // a record of another company's row
+    for (int id : {mdfFirst, mdfSecond})
+        EXPECT_EQ(db.Value("select NO_PROTOCOLO_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(id)),
+                  "941260000000060");
+    EXPECT_EQ(db.Value("select NO_PROTOCOLO_ENC_MDFE from mov_mdfe where id_mdf = " + std::to_string(foreign)),
+              std::nullopt);
 }
 
 TEST_F(Cycle, NoEmittingCompanyTouchesNothingAndSwitchesTheTimerOn) {
@@ -268,8 +301,15 @@ TEST_F(Cycle, AMarkerHeldForWritingGivesItsMessageAndTheMonitorGoesOn) {
         Tick();
         Tick();
     });
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
     Tick();
     EXPECT_EQ(WhereIs("11111111000111", "MDFe1-sit.err"), "Retorno");
+    // Still held at the ticks after: the state line says so, the journal
+    // once, and no box comes again (once per start at most).
+    Tick();
+    Tick();
+    EXPECT_EQ(ui.status, "Não foi possível acessar a pasta Dados no Servidor.");
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     close(ready[0]);
@@ -279,6 +319,54 @@ TEST_F(Cycle, AMarkerHeldForWritingGivesItsMessageAndTheMonitorGoesOn) {
     EXPECT_EQ(ui.messages[0].text, "Não foi possível acessar a pasta Dados no Servidor.");
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
     EXPECT_EQ(ui.closed, 0);
+    const std::string log = journal.Read("monitor.log");
+    const std::string told = "Conectado.txt não pôde ser lido";
+    EXPECT_NE(log.find(told), std::string::npos);
+    EXPECT_EQ(log.find(told), log.rfind(told));
+    // Released, it is read again: it asks to disconnect, and the monitor ends.
+    Tick();
+    EXPECT_EQ(ui.closed, 1);
+    platform::journal::Close();
+}
+
+// A question left open (its user went away) or a pass still draining does
+// not keep the monitor alive: the tick that comes due meanwhile looks at the
+// exit rules, closes the box and ends. The file asked about is in "\Erro\"
+// already.
+TEST_F(Cycle, NoOpenQuestionOrLongPassHoldsTheMonitorPastItsEnd) {
+    struct Case {
+        const char* what;
+        bool atQuestion;   // else while a file is in hand
+        bool disconnect;   // else the ERP ends
+    } cases[] = {
+        {"question open, ERP ended", true, false},
+        {"question open, DESCONECTAR", true, true},
+        {"long pass, ERP ended", false, false},
+    };
+    db.AddCompany("11111111000111");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewMonitor();
+        env->StartErp();
+        fs::remove(env->DataFolder() + "Conectado.txt");
+        ui.boxesClosed = 0;
+        Drop("11111111000111", "MDFe1-eve.err", "x");
+        Drop("11111111000111", "MDFe2-eve.err", "x");
+        auto leave = [&] {
+            if (c.disconnect) env->WriteMarker("DESCONECTAR");
+            else env->StopErp();
+            Tick();   // dispatched from the box's own loop, or between files
+        };
+        if (c.atQuestion) ui.AtQuestion(leave);
+        else ui.AtFileName(leave);
+        Tick();
+        EXPECT_EQ(ui.closed, 1);
+        EXPECT_EQ(ui.boxesClosed, c.atQuestion ? 1 : 0);
+        EXPECT_EQ(WhereIs("11111111000111", "MDFe1-eve.err"), "Erro");
+        EXPECT_EQ(WhereIs("11111111000111", "MDFe2-eve.err"), c.atQuestion ? "Erro" : "Retorno");
+        fs::remove_all(Folder("11111111000111", "Erro"));
+        fs::remove_all(Retorno("11111111000111"));
+    }
 }
 
 TEST_F(Cycle, MissingDataFolderEndsTheProgramWithItsMessage) {
@@ -328,7 +416,7 @@ TEST_F(Cycle, SairDuringACycleAbandonsItBetweenFilesThenClosesTheSession) {
     Drop("11111111000111", "MDFe1-eve.err", "x");
     Drop("11111111000111", "MDFe2-eve.err", "x");
     Drop("22222222000122", "MDFe3-eve.err", "x");
-    ui.AtQuestion([&] { m->RunHandler([&] { m->Sair1Click(); }); });
+    ui.AtFileName([&] { m->RunHandler([&] { m->Sair1Click(); }); });
     Tick();
     EXPECT_EQ(ui.closed, 1);
     EXPECT_FALSE(m->SessionOpen());

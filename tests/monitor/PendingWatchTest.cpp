@@ -49,7 +49,7 @@ protected:
         EngineTest::SetUp();
         company = db.AddCompany(kCnpj);
         other = db.AddCompany(kOther);
-        companies = {{company, kCnpj}};
+        companies = {{{company}, kCnpj}};
     }
     // An MDF-e of the company with number `number`; returns id_mdf.
     int Mdfe(int owner, int number) {
@@ -168,7 +168,7 @@ TEST_F(Pending, FilesWaitingInTheOutboxesForMoreThanFiveMinutes) {
     const int linked = db.AddCompany("55444333000122");
     fs::create_directory_symlink(Folder(kCnpj, ""), Root() + "55444333000122");
     std::vector<Company> withLinked = companies;
-    withLinked.push_back({linked, "55444333000122"});
+    withLinked.push_back({{linked}, "55444333000122"});
     const auto items = WaitingOutboxes(Root(), withLinked, std::chrono::system_clock::now());
     EXPECT_EQ(Texts(items),
               (std::vector<std::string>{"Empresa " + kCnpj +

@@ -62,8 +62,8 @@ TEST_F(ErrorFiles, ProcessingErrorPresentAtTheStartIsTakenAsAReceiptError) {
     Drop(kCnpj, "419000000000001-pro-rec.err", tx::ArquivoErro("Rejeição"));
     // One that arrives after the receipt errors were walked reaches its own
     // processor, which applies the MDF-e test.
-    ui.AtQuestion([&] { Drop(kCnpj, "MDFe419000000000002-pro-rec.err", tx::ArquivoErro("Rejeição")); });
-    ui.answers = {false, false};
+    ui.AtFileName([&] { Drop(kCnpj, "MDFe419000000000002-pro-rec.err", tx::ArquivoErro("Rejeição")); });
+    ui.answers = {false};
     RunPass(kCnpj);
     EXPECT_EQ(m->counters().iLotesErro, 2);   // the receipt walk takes the new arrival too
     EXPECT_EQ(m->counters().iConfirmacaoErro, 0);
@@ -80,12 +80,24 @@ TEST_F(ErrorFiles, AFileOfATakenNameKeepsBoth) {
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.err"), "older");
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.2.err"), "newer");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
-    ASSERT_EQ(ui.questions.size(), 2u);
-    // The question names the file it offers, on a line of its own.
+    // One question for the pass: it names the first file, on a line of its
+    // own, and how many more went to "\Erro\".
+    ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n"
-                               "MDFe1-eve.2.err");
-    EXPECT_EQ(ui.questions[1], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n"
-                               "MDFe2-eve.err");
+                               "MDFe1-eve.2.err\ne mais 1 arquivo(s)");
+}
+
+// Three hundred error files dropped at once are one question a pass, not
+// three hundred in a row; the files are all filed and counted.
+TEST_F(ErrorFiles, ManyErrorFilesAreOneQuestionAPass) {
+    for (int n = 0; n < 300; ++n) Drop(kCnpj, "x" + std::to_string(1000 + n) + "-rec.err", "x");
+    ui.answers = {false};
+    RunPass(kCnpj);
+    EXPECT_EQ(m->counters().iLotesErro, 300);
+    EXPECT_EQ(fs::directory_iterator(Folder(kCnpj, "Erro")) == fs::directory_iterator(), false);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n"
+                               "x1000-rec.err\ne mais 299 arquivo(s)");
 }
 
 // "\Erro\" holding MDFe1-eve.err and MDFe1-eve.2.err to .10000.err (planted
@@ -120,16 +132,25 @@ TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {
         {"4-rec.err.desktop", false}, {"5-rec.err.exe", false}, {"6-rec.err.sh", false},
         {"run.exe,7-rec.err", false}, {"8=x-rec.err", false},   {"%9%-rec.err", false},
     };
-    size_t offered = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.questions.clear();
         Drop(kCnpj, c.name, "x");
-        offered += c.offered;
+        ui.answers = {false};
+        RunPass(kCnpj);
+        EXPECT_EQ(WhereIs(kCnpj, c.name), "Erro");
+        EXPECT_EQ(ui.questions.size(), c.offered ? 1u : 0u);
     }
-    ui.answers = std::deque<bool>(offered, false);
-    RunPass(kCnpj);
-    for (const Case& c : cases) EXPECT_EQ(WhereIs(kCnpj, c.name), "Erro") << c.name;
-    EXPECT_EQ(ui.questions.size(), offered);
     EXPECT_EQ(m->counters().iLotesErro, 9);
+    // With several at once, the question names the first that may be shown.
+    ui.questions.clear();
+    Drop(kCnpj, "0-rec.err.exe", "x");
+    Drop(kCnpj, "1-rec.err", "x");
+    ui.answers = {false};
+    RunPass(kCnpj);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n"
+                               "1-rec.2.err\ne mais 1 arquivo(s)");
 }
 
 // "Yes" hands the file to the desktop's opener; on a machine without one the

@@ -83,6 +83,50 @@ TEST_F(LotNumber, CountersForEveryOutcome) {
     }
 }
 
+// A receipt that arrives after its lot-number file was handled is applied
+// by its lot number among the company's records; one whose lot is not the
+// company's waits for its lot-number file, and after 10 minutes goes to
+// "\Erro\" as an unknown lot. A name that only looks like a receipt is
+// not taken.
+TEST_F(LotNumber, AReceiptThatComesAfterItsLotIsAppliedByItsLotNumber) {
+    Drop(kCnpj, tx::NomeNumeroLote(key), tx::NumeroLote("42"));
+    RunPass(kCnpj);
+    ASSERT_EQ(Row()[0], "42");
+    ASSERT_EQ(Row()[1], std::nullopt);
+
+    const int other = db.AddCompany("98765432000110");
+    const int foreign = db.AddMdfe(other, tx::ChaveAcesso("98765432000110", 5, 10000005));
+    db.Exec("update mov_mdfe set NO_LOTE_MDFE = 43 where id_mdf = " + std::to_string(foreign));
+    tx::Recibo r;
+    r.nRec = "777";
+    const std::string late = Drop(kCnpj, "000000000000042-rec.xml", tx::RetEnviMDFe(r));
+    const std::string unknown = Drop(kCnpj, "000000000000043-rec.xml", tx::RetEnviMDFe(r));
+    const std::string lookalike = Drop(kCnpj, "00000000000004x-rec.xml", tx::RetEnviMDFe(r));
+    m->RunHandler([&] { m->BitBtn2Click(); });
+    RunPass(kCnpj);
+    EXPECT_EQ(WhereIs(kCnpj, late), "OK");
+    EXPECT_EQ(Row()[1], "103");
+    EXPECT_EQ(Row()[2], "777");
+    Contadores applied;
+    applied.iConfirmacaoRecebida = applied.iPedidosGerados = 1;
+    EXPECT_EQ(m->counters(), applied);
+    EXPECT_EQ(WhereIs(kCnpj, unknown), "Retorno");   // its lot may still come
+    EXPECT_EQ(WhereIs(kCnpj, lookalike), "Retorno");
+    EXPECT_EQ(db.Value("select cd_st_recebto_mdfe from mov_mdfe where id_mdf = " + std::to_string(foreign)),
+              std::nullopt);
+
+    // Eleven minutes later it is an unknown lot.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+    fs::last_write_time(Retorno(kCnpj) + unknown, old);
+    ui.answers = {false};
+    RunPass(kCnpj);
+    EXPECT_EQ(WhereIs(kCnpj, unknown), "Erro");
+    applied.iConfirmacaoErro = applied.iLotesErro = 1;
+    EXPECT_EQ(m->counters(), applied);
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(WhereIs(kCnpj, lookalike), "Retorno");
+}
+
 TEST_F(LotNumber, ReceiptValuesAreWrittenWhateverTheStatus) {
     Drop(kCnpj, tx::NomeNumeroLote(key), tx::NumeroLote("0042"));
     tx::Recibo r;

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "platform/Journal.h"
 #include "tests/support/Engine.h"
+#include "tests/support/TempDir.h"
 #include "tools/transmissor/Documentos.h"
 
 namespace velmora {
@@ -175,9 +177,19 @@ TEST_F(EventResult, DriverRowIsFilledOnceAndNeedsItsSequenceNumber) {
     e.tpEvento = "110114";
     e.nSeqEvento = "";   // no sequence number: no row matches, yet the file is applied
     std::string name = Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(e));
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
     RunPass(kCnpj);
     EXPECT_EQ(Written()[4], std::nullopt);
     EXPECT_EQ(WhereIs(kCnpj, name), "OK");
+    // ... and the journal says that no driver took it.
+    e.nSeqEvento = "7";
+    Drop(kCnpj, tx::NomeEvento(key), tx::RetEventoMDFe(e));
+    RunPass(kCnpj);
+    platform::journal::Close();
+    const std::string log = journal.Read("monitor.log");
+    EXPECT_NE(log.find("nenhum condutor com a sequência  no MDF-e 55"), std::string::npos) << log;
+    EXPECT_NE(log.find("nenhum condutor com a sequência 7 no MDF-e 55"), std::string::npos) << log;
 
     e.nSeqEvento = "001";
     e.nProt = "941260000000001";

@@ -11,6 +11,7 @@
 #include "processors/Numeros.h"
 #include "processors/CompanyPass.h"
 #include "processors/Pastas.h"
+#include "platform/Journal.h"
 #include "platform/Locale.h"
 #include "processors/Processadores.h"
 #include "tests/support/Engine.h"
@@ -249,6 +250,60 @@ TEST_F(ProcessingResult, PrintingStartsTheToolWithItsParameterTextAndFindsTheDoc
                             "]\n[COPIAS=1]\n[SAIDAERROS=A]\n[CONFIGURACAO=" + kCnpj + "]\n");
         EXPECT_TRUE(ui.messages.empty());
     }
+}
+
+// The printing tool missing on this workstation: the authorisation is
+// applied and filed, and the MDF-e that did not come out is named in the
+// journal, on the state line and in Pendências until the tool is put in
+// place, when it is printed, once.
+TEST_F(ProcessingResult, AnAuthorisationTheToolCannotPrintIsNamedAndPrintedOnceTheToolIsThere) {
+    test::TempDir wine, journal;
+    platform::journal::OpenAt(journal.str());
+    fs::create_directories(wine.path() / "dosdevices");
+    fs::create_directories(wine.path() / "drive_c/unimake/uninfe");
+    fs::create_directories(wine.path() / "drive_c/unimake/unidanfe");
+    fs::create_directory_symlink(wine.path() / "drive_c", wine.path() / "dosdevices/c:");
+    test::ScopedEnv prefix("WINEPREFIX", wine.path().string());
+    StoreAuthorisedDocument();
+    tx::Processamento p;
+    p.chMDFe = key;
+    const std::string name = Drop(kCnpj, "1-pro-rec.xml", tx::RetornoProcessamento(p));
+    m->ProcessaEmpresas();
+
+    const std::string why = "o programa de impressão c:\\unimake\\uninfe\\unidanfe.exe não existe nesta estação";
+    const std::string item = "MDF-e 123 autorizado e não impresso nesta estação: " + why;
+    EXPECT_EQ(WhereIs(kCnpj, name), "OK");
+    EXPECT_EQ(m->counters().iMDFeAutorizada, 1);
+    EXPECT_EQ(ui.status, item);
+    ASSERT_EQ(ui.pending.size(), 1u);
+    EXPECT_EQ(ui.pending[0].text, "Empresa " + kCnpj + ": " + item);
+    EXPECT_TRUE(ui.pending[0].alarm);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // The tool arrives; the next look (not before the interval) prints it.
+    const std::string record = wine.str() + "args.txt";
+    wine.Write("drive_c/unimake/uninfe/unidanfe.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " + record + "\n");
+    fs::permissions(wine.path() / "drive_c/unimake/uninfe/unidanfe.exe", fs::perms::owner_all);
+    m->ProcessaEmpresas();
+    EXPECT_FALSE(fs::exists(record));
+    ui.MoveClock(std::chrono::seconds(31));
+    m->ProcessaEmpresas();
+    for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(wine.Read("args.txt").find("ARQUIVO="), std::string::npos);
+    EXPECT_EQ(ui.status, "");
+    EXPECT_TRUE(ui.pending.empty() || !ui.pending[0].alarm);
+    // Printed once: later looks start nothing more.
+    ui.MoveClock(std::chrono::seconds(31));
+    m->ProcessaEmpresas();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string args = wine.Read("args.txt");
+    EXPECT_EQ(args.find("ARQUIVO="), args.rfind("ARQUIVO="));
+    platform::journal::Close();
+    const std::string log = journal.Read("monitor.log");
+    EXPECT_NE(log.find("MDF-e 123 (id_mdf " + std::to_string(id) + ", empresa " + kCnpj +
+                       ") autorizado e não impresso: " + why),
+              std::string::npos);
+    EXPECT_NE(log.find("impresso, após a falha anterior"), std::string::npos);
 }
 
 TEST_F(ProcessingResult, PayloadInAnUnquotedValueNeverReachesTheDatabase) {

@@ -25,11 +25,11 @@ using Walk = EngineTest;
 TEST_F(Walk, NameOrderLabelAndArrivals) {
     Drop(kCnpj, "MDFeB-sit.err", "x");
     Drop(kCnpj, "mdfea-sit.err", "x");
-    // While the first question waits, the transmitter drops another file.
-    ui.AtQuestion([&] { Drop(kCnpj, "MDFe0-sit.err", "x"); });
+    // While the first file is in hand, the transmitter drops another file.
+    ui.AtFileName([&] { Drop(kCnpj, "MDFe0-sit.err", "x"); });
     RunPass(kCnpj);
     EXPECT_EQ(ui.fileNames, (std::vector<std::string>{"mdfea-sit.err", "", "MDFeB-sit.err", "", "MDFe0-sit.err", ""}));
-    EXPECT_EQ(ui.questions.size(), 3u);
+    EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(m->counters().iConsultasMDFeErro, 3);
     for (auto name : {"MDFeB-sit.err", "mdfea-sit.err", "MDFe0-sit.err"}) EXPECT_EQ(WhereIs(kCnpj, name), "Erro");
     EXPECT_EQ(ui.fileName, "");
@@ -42,11 +42,11 @@ TEST_F(Walk, NameOrderLabelAndArrivals) {
 // a processor that already ran waits for the next pass, as it always did.
 TEST_F(Walk, AFileArrivingAfterThePassListedIsTakenByALaterProcessor) {
     Drop(kCnpj, "MDFe1-sit.err", "x");
-    ui.AtQuestion([&] {
+    ui.AtFileName([&] {
         Drop(kCnpj, "MDFe2-eve.err", "x");
         Drop(kCnpj, "MDFe3-rec.err", "x");
     });
-    ui.answers = {false, false, false};
+    ui.answers = {false, false};
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, "MDFe1-sit.err"), "Erro");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
@@ -80,9 +80,9 @@ TEST_F(Walk, FilesItLeavesBehindAreSteppedPast) {
     Drop(kCnpj, "1-sit.err", "Versão UniNFe|5\r\nMessage|" + ns + "\r\n");
     // Passes: the namespace on the first line.
     Drop(kCnpj, "2-sit.err", "Message|" + ns + "\r\n");
-    // Gone before its turn: removed while the first question waits.
+    // Gone before its turn: removed while the file before it is in hand.
     Drop(kCnpj, "3-sit.err", "Message|" + ns + "\r\n");
-    ui.AtQuestion([&] { fs::remove(Retorno(kCnpj) + "3-sit.err"); });
+    ui.AtFileName([&] { fs::remove(Retorno(kCnpj) + "3-sit.err"); });
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, "1-sit.err"), "Retorno");
     EXPECT_EQ(WhereIs(kCnpj, "2-sit.err"), "Erro");
@@ -112,8 +112,6 @@ TEST_F(Walk, APassYieldsOnceItHasWorkedItsTimeAndGoesOnAtTheNextTick) {
     platform::journal::OpenAt(journal.str());
     for (const char* name : {"MDFe1-sit.err", "MDFe2-sit.err", "MDFe3-sit.err", "MDFe4-eve.err"})
         Drop(kCnpj, name, "x");
-    // The user takes his time over the first question: that is no work.
-    ui.AtQuestion([&] { ui.MoveClock(std::chrono::seconds(30)); });
     // The second file takes three seconds of work (a slow share).
     ui.AtFileName([&] {});
     ui.AtFileName([&] { ui.MoveClock(std::chrono::seconds(3)); });
@@ -122,8 +120,8 @@ TEST_F(Walk, APassYieldsOnceItHasWorkedItsTimeAndGoesOnAtTheNextTick) {
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-sit.err"), "Erro");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe3-sit.err"), "Retorno");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe4-eve.err"), "Retorno");   // the later processors too
-    EXPECT_EQ(ui.questions.size(), 2u);
-    EXPECT_EQ(ui.counterRedraws, 1);   // the counters are drawn all the same
+    EXPECT_EQ(ui.questions.size(), 1u);                      // the pass's one question, at its end
+    EXPECT_EQ(ui.counterRedraws, 1);                         // the counters are drawn all the same
 
     RunPass(kCnpj);   // the next tick, with a budget of its own
     EXPECT_EQ(WhereIs(kCnpj, "MDFe3-sit.err"), "Erro");
@@ -165,7 +163,7 @@ TEST_F(Walk, NamesWindowsReadsOtherwiseAreLeftAndToldOnce) {
 }
 
 TEST_F(Walk, AMissingReturnFolderEndsThePass) {
-    EXPECT_THROW(m->ProcessaPastaRetorno(Root() + "nowhere\\", Company{1, kCnpj}), Error);
+    EXPECT_THROW(m->ProcessaPastaRetorno(Root() + "nowhere\\", Company{{1}, kCnpj}), Error);
 }
 
 }   // namespace

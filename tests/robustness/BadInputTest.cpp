@@ -312,20 +312,20 @@ TEST_F(BadInput, AValueOfMegabytesIsQuotedShortAndItsFileIsNotReadAtEveryTick) {
     EXPECT_EQ(log.find(std::string(101, '9')), std::string::npos);
 }
 
-// While the question about a file waits for its answer, someone puts a link
-// to another folder in the place of "Retorno": the pass goes on with the
-// folders it holds. What the link leads to is neither read, moved nor
-// counted, and the files of the real folder still reach "Erro".
-TEST_F(BadInput, ARetornoSwappedForALinkWhileAQuestionWaitsChangesNothing) {
+// While a file is in hand, someone puts a link to another folder in the
+// place of "Retorno": the pass goes on with the folders it holds. What the
+// link leads to is neither read, moved nor counted, and the files of the
+// real folder still reach "Erro".
+TEST_F(BadInput, ARetornoSwappedForALinkDuringAPassChangesNothing) {
     Drop(kCnpj, "MDFe1-eve.err", "um");
     Drop(kCnpj, "MDFe2-eve.err", "dois");
     test::TempDir outside;
     outside.Write("MDFe3-eve.err", "de fora");
-    ui.AtQuestion([&] {
+    ui.AtFileName([&] {
         fs::rename(Folder(kCnpj, "Retorno"), Folder(kCnpj, "Retorno.velho"));
         fs::create_directory_symlink(outside.path(), Folder(kCnpj, "Retorno"));
     });
-    ui.answers = {false, false};
+    ui.answers = {false};
     Outcome outcome = Pass();
     EXPECT_EQ(outside.Read("MDFe3-eve.err"), "de fora");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
@@ -333,7 +333,7 @@ TEST_F(BadInput, ARetornoSwappedForALinkWhileAQuestionWaitsChangesNothing) {
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe2-eve.err"), "dois");
     EXPECT_FALSE(fs::exists(Folder(kCnpj, "Erro/MDFe3-eve.err")));
     EXPECT_EQ(m->counters().iConsultasMDFeErro, 2);
-    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_TRUE(outcome.changed.empty());
 
     // From the next cycle on the company is refused, and nothing is made

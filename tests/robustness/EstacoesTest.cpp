@@ -82,7 +82,8 @@ TEST_F(Estacoes, AnErrorFileTakenByAnotherWorkstationIsAskedAboutOnce) {
     RunPass(kCnpj);
     EXPECT_EQ(WhereIs(kCnpj, "MDFe1-sit.err"), "Erro");
     EXPECT_EQ(WhereIs(kCnpj, "MDFe2-sit.err"), "Erro");
-    EXPECT_EQ(ui.questions.size() + otherUi.questions.size(), 2u);
+    // Each monitor asks once for the files it moved: here the other took both.
+    EXPECT_EQ(ui.questions.size() + otherUi.questions.size(), 1u);
     EXPECT_EQ(m->counters().iConsultasMDFeErro + other->counters().iConsultasMDFeErro, 2);
 }
 

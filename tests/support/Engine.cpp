@@ -55,8 +55,8 @@ void EngineTest::RunPass(const std::string& cnpj) {
 }
 
 Company EngineTest::CompanyOf(const std::string& cnpj) {
-    const auto id = db.Value("select id_empresa from cad_pessoa where no_cnpj_cpf = '" + cnpj + "'");
-    return Company{id ? std::stoi(*id) : 0, cnpj};
+    const auto id = db.Value("select id_pessoa from cad_pessoa where no_cnpj_cpf = '" + cnpj + "'");
+    return id ? Company{{std::stoi(*id)}, cnpj} : Company{{}, cnpj};
 }
 
 }   // namespace velmora::test

@@ -73,6 +73,8 @@ public:
         (void)confirm;
         (void)autoClose;
     }
+    // The box open now returns as it would once closed (a question: No).
+    void CloseBoxes() override { ++boxesClosed; }
     void CloseAndQuit() override { ++closed; }
 
     // Runs `action` at the next pump (as if its message were waiting).
@@ -103,6 +105,7 @@ public:
     std::vector<std::string> balloons;
     int pumps = 0;
     int closed = 0;
+    int boxesClosed = 0;
     bool timer = false;
     std::chrono::milliseconds slept{0};
     std::chrono::milliseconds moved{0};   // the clock moved by the test, besides the waits

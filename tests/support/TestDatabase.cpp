@@ -114,9 +114,14 @@ void TestDatabase::AddUpdateLog(int number) {
 
 int TestDatabase::AddCompany(const std::string& cnpj, const std::string& emitsMdfe) {
     const int id = NextId("cad_pessoa", "id_pessoa");
+    // id_empresa is the person record's owner in a multi-company ERP: never
+    // the company's own id here (the first company has none, each later one
+    // names the company before it), so that a look-up through the wrong
+    // column finds nothing, or another company's records.
+    const std::string owner = id > 1 ? std::to_string(id - 1) : "null";
     Exec("insert into cad_pessoa (id_pessoa, id_empresa, nm_pessoa, no_cnpj_cpf, st_emitente_mdfe) values (" +
-         std::to_string(id) + ", " + std::to_string(id) + ", " + Quoted("Empresa " + std::to_string(id)) + ", " +
-         Quoted(cnpj) + ", " + Quoted(emitsMdfe) + ")");
+         std::to_string(id) + ", " + owner + ", " + Quoted("Empresa " + std::to_string(id)) + ", " + Quoted(cnpj) +
+         ", " + Quoted(emitsMdfe) + ")");
     return id;
 }
 

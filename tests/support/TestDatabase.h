@@ -61,8 +61,9 @@ public:
     // tab_parametro.NM_CAMINHO_RAIZ_MDFE of every parameter row.
     void SetRootFolder(const std::string& folder);
     void AddUpdateLog(int number);   // a mov_log_atualizacao row
-    // A cad_pessoa row that is its own company (id_empresa = id_pessoa);
-    // returns the id.
+    // A cad_pessoa row of an emitting company whose id_empresa is not its
+    // own id_pessoa (null for the first, the one before for later ones);
+    // returns the id_pessoa, which its MDF-e records carry.
     int AddCompany(const std::string& cnpj, const std::string& emitsMdfe = "S");
     // An MDF-e of the company (mov_mdf + mov_mdfe); the key is the 44 digits
     // (a leading "MDFe" is allowed) and is stored with the "MDFe" prefix. The

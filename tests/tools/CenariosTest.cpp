@@ -32,7 +32,8 @@ TEST_F(CenarioTest, AFullDayEndsAsPlanned) {
     RunPass(cnpj);
     cf::ConfereArquivos(plano, Root() + cnpj + "/");
     EXPECT_EQ(cf::Contagem(m->counters()), cf::Contagem(plano.Total()));
-    EXPECT_EQ(static_cast<int>(ui.questions.size()), plano.Perguntas());
+    EXPECT_EQ(ui.questions.size(), plano.Perguntas() > 0 ? 1u : 0u);   // one question for the pass
+    EXPECT_EQ(cf::ArquivosPerguntados(ui.questions), plano.Perguntas());
     cf::ConfereRegistros(plano, db);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
 }
@@ -43,7 +44,8 @@ TEST_F(CenarioTest, BadCasesEndAsPlanned) {
     RunPass(cnpj);
     cf::ConfereArquivos(plano, Root() + cnpj + "/");
     EXPECT_EQ(cf::Contagem(m->counters()), cf::Contagem(plano.Total()));
-    EXPECT_EQ(static_cast<int>(ui.questions.size()), plano.Perguntas());
+    EXPECT_EQ(ui.questions.size(), plano.Perguntas() > 0 ? 1u : 0u);   // one question for the pass
+    EXPECT_EQ(cf::ArquivosPerguntados(ui.questions), plano.Perguntas());
     cf::ConfereRegistros(plano, db);
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestDatabase.h"
 #include "tools/transmissor/Cenarios.h"
@@ -53,6 +54,29 @@ inline void GravaPlano(const Plano& plano, const std::string& pastaEmpresa) {
             fs::create_directories(caminho.parent_path());
             std::ofstream(caminho, std::ios::binary) << f.conteudo;
         }
+}
+
+// How many files the monitor's questions offered: a pass asks once, naming
+// its first file in "\Erro\" and "e mais N arquivo(s)" for the others.
+inline int ArquivosPerguntados(const std::vector<std::string>& perguntas) {
+    int arquivos = 0;
+    for (const std::string& texto : perguntas) {
+        arquivos += 1;
+        const std::string marca = "e mais ";
+        if (const size_t em = texto.rfind(marca); em != std::string::npos)
+            arquivos += std::stoi(texto.substr(em + marca.size()));
+    }
+    return arquivos;
+}
+
+// The questions as the journal tells them ("pergunta sobre a pasta Erro:
+// <file>[ e mais N arquivo(s)]"), one a line.
+inline std::vector<std::string> PerguntasNoDiario(const std::string& diario) {
+    std::vector<std::string> perguntas;
+    const std::string marca = "pergunta sobre a pasta Erro: ";
+    for (size_t em = diario.find(marca); em != std::string::npos; em = diario.find(marca, em + 1))
+        perguntas.push_back(diario.substr(em, diario.find('\n', em) - em));
+    return perguntas;
 }
 
 inline std::set<std::string> NomesEm(const fs::path& pasta) {

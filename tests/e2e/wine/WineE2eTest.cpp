@@ -128,7 +128,9 @@ TEST_F(WineE2e, ADayOfResultsForTwoCompanies) {
     auto allDone = [&] {
         for (size_t i = 0; i < cnpjs.size(); ++i)
             if (!Done(plans[i], w.CompanyFolder(cnpjs[i]))) return false;
-        return static_cast<int>(w.Boxes().size()) >= questions;
+        std::vector<std::string> texts;
+        for (const Box& box : w.Boxes()) texts.push_back(box.text);
+        return cf::ArquivosPerguntados(texts) >= questions;
     };
     ASSERT_TRUE(w.WaitFor(allDone, 300s)) << w.Journal();
     // One more tick: what stays in the return folder stays, and asks nothing.
@@ -140,7 +142,12 @@ TEST_F(WineE2e, ADayOfResultsForTwoCompanies) {
         cf::ConfereArquivos(plans[i], w.CompanyFolder(cnpjs[i]));
         cf::ConfereRegistros(plans[i], w.Database());
     }
-    EXPECT_EQ(static_cast<int>(w.Boxes().size()), questions);
+    // Each file sent to "\Erro\" offered once, in the one question of the
+    // pass that moved it.
+    std::vector<std::string> texts;
+    for (const Box& box : w.Boxes()) texts.push_back(box.text);
+    EXPECT_EQ(cf::ArquivosPerguntados(texts), questions);
+    EXPECT_LT(static_cast<int>(w.Boxes().size()), questions);
     for (const Box& box : w.Boxes()) {
         EXPECT_EQ(box.caption, kTitle);
         EXPECT_TRUE(box.question) << box.text;
