@@ -31,6 +31,7 @@ public:
     void ShowPending(const std::vector<PendingLine>&, int) override {}
     void AnnounceAlarm(const std::string&) override {}
     void MostraMensagem(const std::string&, bool, bool) override {}
+    void ShowFileText(const std::string&, const std::string&) override {}
     void CloseAndQuit() override {}
 
 private:

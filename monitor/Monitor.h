@@ -61,6 +61,7 @@ public:
     bool AskYesNo(const std::string& text) override;
     void MostraArquivo(const std::string& name) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
+    void ShowFileText(const std::string& title, const std::string& text) override { ui_.ShowFileText(title, text); }
     // The message (if any) first, then the program ends: throws ProgramEnd.
     [[noreturn]] void EndProgram() override;
     [[noreturn]] void EndProgram(const std::string& title, const std::string& text, Icon icon = Icon::Error);

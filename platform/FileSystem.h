@@ -143,6 +143,14 @@ public:
     // ReadPlainFile and ReadFirstLine of a file of the folder.
     std::string Read(const std::string& name, uint64_t maxBytes) const;
     std::optional<std::string> FirstLine(const std::string& name) const;
+    // The first `maxBytes` bytes of a plain file of the folder, whatever its
+    // size, opened as Read opens it; `cut` when the file goes on past them.
+    // Throws as Read does, FileTooLarge aside.
+    struct Head {
+        std::string bytes;
+        bool cut = false;
+    };
+    Head ReadHead(const std::string& name, size_t maxBytes) const;
     // Moves the plain file `name` of this folder into `to` under its own name
     // (or `arriving`), never replacing anything there: when the name is taken
     // (in any letter case), it takes the first free one of

@@ -255,18 +255,25 @@ void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
 }
 
 void CompanyPass::PerguntaVerErro(const std::string& path) {
-    // Only a document whose name is just a name is offered: a viewer may read
-    // more into one, and a desktop's opener would run a program dropped on
-    // the share. The question names the file, on a line of its own.
+    // The question names the file, on a line of its own.
     const std::string name = platform::FileNameOf(path);
     if (!platform::IsViewableName(name)) return;
     const bool yes = Unclocked([&] {
         return services_.AskYesNo("Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" +
                                   name);
     });
-    if (yes && !platform::ShowFile(path))
-        platform::journal::Write("não foi possível abrir " + path +
-                                 ": nenhum programa para mostrar o arquivo pôde ser iniciado");
+    if (!yes) return;
+    // Read through the folder the pass holds, never by the path again: what
+    // is shown is the file that was moved there, not whatever a link swapped
+    // in since points at.
+    platform::HeldFolder* errors = Destination(FolderKind::Erro);
+    try {
+        if (!errors) throw Error("a pasta " + Folder(FolderKind::Erro) + " não pôde ser aberta");
+        const platform::HeldFolder::Head head = errors->ReadHead(name, platform::kViewerBytes);
+        services_.ShowFileText(platform::EscapeControls(path), platform::ViewerText(head.bytes, head.cut));
+    } catch (const Error& e) {
+        platform::journal::Write("não foi possível mostrar " + path + ": " + e.Message());
+    }
 }
 
 namespace {

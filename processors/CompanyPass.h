@@ -127,10 +127,11 @@ public:
     // Runs one update on qryUpdate and commits it with " commit retain".
     void ExecutaAtualizacao(const std::string& sql);
     // Asks whether to show a file just moved to "\Erro\" (the question
-    // names it on a line of its own); on Yes shows it (platform::ShowFile).
-    // Only a name platform::IsViewableName allows is offered: an ".err" or
-    // ".xml" file whose name is nothing but a name; the desktop's opener
-    // would run anything else (a ".desktop", an ".exe") dropped on the share.
+    // names it on a line of its own); on Yes shows the start of it, read
+    // through the held "\Erro\", as text in the monitor's own viewer
+    // (PassServices::ShowFileText): no program is ever started for a file of
+    // the share, whose body may be anything. Only a name
+    // platform::IsViewableName allows is offered.
     void PerguntaVerErro(const std::string& path);
 
     // True once the pass has worked for kPassBudget: the walk then yields,

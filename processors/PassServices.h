@@ -30,6 +30,8 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
     // A modal message box with an OK button.
     virtual void ShowMessage(const std::string& title, const std::string& text, Icon icon) = 0;
+    // A file's text in the monitor's own viewer (UserInterface::ShowFileText).
+    virtual void ShowFileText(const std::string& title, const std::string& text) = 0;
     // Lets time pass before the next turn of a walk; the window keeps
     // answering meanwhile.
     virtual void Wait(std::chrono::milliseconds duration) = 0;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include "app/common/ProgramWindow.h"
+#include "app/qt/FileViewer.h"
 #include "app/qt/NoticeWindow.h"
 
 class QLabel;
@@ -60,7 +61,10 @@ public:
     void ShowPending(const std::vector<PendingLine>& lines, int alarms) override;
     void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
+    void ShowFileText(const std::string& title, const std::string& text) override;
     void CloseAndQuit() override;
+    // The viewers shown and not closed yet.
+    std::vector<FileViewer*> Viewers() const;
 
 protected:
     // FormClose: the window is never closed, only put away.
@@ -102,6 +106,7 @@ private:
 
     WindowHandlers handlers_;
     Notices notices_;
+    std::vector<QPointer<FileViewer>> viewers_;
     bool ended_ = false;
 };
 

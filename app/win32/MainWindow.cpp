@@ -6,6 +6,7 @@
 #include "app/common/CounterRows.h"
 #include "app/common/PendingRows.h"
 #include "app/common/TrayTip.h"
+#include "app/win32/FileViewer.h"
 #include "monitor/Monitor.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -563,7 +564,7 @@ void MainWindow::ShowMessage(const std::string& title, const std::string& text, 
 }
 
 bool MainWindow::AskYesNo(const std::string& text) {
-    // "Yes" opens a file that came from the share: only a deliberate choice
+    // "Yes" shows a file that came from the share: only a deliberate choice
     // may do that, never Enter or a key pressed while the box pops up.
     const bool over = window_ && ::IsWindowVisible(window_) && !::IsIconic(window_);
     return ::MessageBoxW(over ? window_ : nullptr, Widen(text).c_str(), Title().c_str(),
@@ -651,6 +652,8 @@ void MainWindow::AnnounceAlarm(const std::string& text) {
 void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
     notices_.Show(text, confirm, autoClose);
 }
+
+void MainWindow::ShowFileText(const std::string& title, const std::string& text) { FileViewer::Open(title, text); }
 
 void MainWindow::CloseAndQuit() {
     if (ended_) return;

@@ -95,6 +95,7 @@ public:
     void ShowPending(const std::vector<PendingLine>& lines, int alarms) override;
     void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
+    void ShowFileText(const std::string& title, const std::string& text) override;
     void CloseAndQuit() override;
 
 protected:

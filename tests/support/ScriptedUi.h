@@ -73,6 +73,7 @@ public:
         (void)confirm;
         (void)autoClose;
     }
+    void ShowFileText(const std::string& title, const std::string& text) override { viewed.push_back({title, text}); }
     void CloseAndQuit() override { ++closed; }
 
     // Runs `action` at the next pump (as if its message were waiting).
@@ -89,6 +90,11 @@ public:
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::vector<std::string> notices;
+    struct ViewedFile {
+        std::string title;
+        std::string text;
+    };
+    std::vector<ViewedFile> viewed;   // what the monitor's own viewer showed
     std::vector<std::string> fileNames;
     std::vector<bool> timerChanges;
     std::string fileName;
