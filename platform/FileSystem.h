@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -220,6 +221,12 @@ struct MoveLookUps {
     size_t listings = 0;
 };
 MoveLookUps CountedMoveLookUps();
+// A test's stand-in for a file the system will not move (a share that lets
+// the monitor read a file but not rename it, a file another program holds
+// open on Windows): HeldFolder::MoveTo leaves every file whose name `refuse`
+// accepts where it is, and says it could not be moved. Empty: none.
+void RefuseMoves(std::function<bool(const std::string& name)> refuse);
+bool MoveRefused(const std::string& name);
 }   // namespace detail
 
 }   // namespace velmora::platform

@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "platform/MessageIcon.h"
 #include "processors/Contadores.h"
+#include "processors/ResumePoints.h"
 #include "processors/RetrySchedule.h"
 
 namespace velmora {
@@ -43,6 +44,9 @@ public:
     // When the files left on a defect of their own are tried again; kept
     // from one cycle to the next.
     virtual RetrySchedule& Retries() = 0;
+    // Where each walk goes on after a pass that yielded; kept from one
+    // cycle to the next.
+    virtual ResumePoints& WalkPositions() = 0;
 
 protected:
     ~PassServices() = default;

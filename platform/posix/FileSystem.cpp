@@ -617,6 +617,7 @@ std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const 
 
 std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
     const std::string wanted = arriving.empty() ? name : arriving;
+    if (detail::MoveRefused(name)) return std::nullopt;
     struct stat st {};
     if (!IsLeaf(name) || !IsLeaf(wanted) ||
         Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 || !S_ISREG(st.st_mode))

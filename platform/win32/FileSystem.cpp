@@ -569,6 +569,7 @@ std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const 
 
 std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
     const std::string wanted = arriving.empty() ? name : arriving;
+    if (detail::MoveRefused(name)) return std::nullopt;
     const std::optional<std::wstring> wide = WidenExact(name);
     if (!wide || !WidenExact(wanted)) return std::nullopt;
     // The file is opened in this folder and renamed by its handle into the

@@ -51,6 +51,7 @@ public:
     void MostraArquivo(const std::string& name) override {
         fileName = name;
         fileNames.push_back(name);
+        if (!name.empty()) moved += perFile;
         if (!name.empty()) RunNext(atFileName);
     }
     void ShowCounters(const Contadores& c) override {
@@ -112,6 +113,9 @@ public:
     bool timer = false;
     std::chrono::milliseconds slept{0};
     std::chrono::milliseconds moved{0};   // the clock moved by the test, besides the waits
+    // What each file taken up costs on the clock (a slow share): the clock
+    // moves by it whenever a file's name is put on the window.
+    std::chrono::milliseconds perFile{0};
 
 private:
     void RunQueued() {
