@@ -107,26 +107,48 @@ void Monitor::Timer1Timer() {
     // A tick that comes due while a cycle runs (dispatched by one of the
     // cycle's own pumps), or while one of the engine's message boxes is
     // open, is dropped: the next one comes five seconds later.
-    if (CycleRunning() || openBoxes_ > 0 || !session_.IsOpen()) return;
+    if (CycleRunning() || drainDepth_ > 0 || openBoxes_ > 0 || !session_.IsOpen()) return;
     // A stop is retried at every tick; the journal tells of the first retry
     // and counts the others when the passes go through again, so that a file
     // stuck over a weekend does not push the rest of the history out.
     if (!stopLine_.empty() && retries_++ == 0)
         platform::journal::Write("nova tentativa após a parada, e a cada tick até a passagem concluir");
     Pump();
-    try {
-        ProcessaEmpresas();
-    } catch (const db::DatabaseUnreachable& e) {
-        // The database is out of reach for good (the network request to the
-        // host failed, reading from the connection failed, the statement is
-        // no longer prepared): the program ends with the server's own text.
-        session_.Connection().Disconnect();
-        EndProgram(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
-    } catch (const std::exception&) {
-        // The session is closed; the next tick's first statement opens it
-        // again, and the timer stays on so that the next tick comes.
-        session_.Connection().Disconnect();
+    // A tick dispatched while a backlog drains below adds nothing: the
+    // drain goes on at once anyway.
+    InProgress drain(drainDepth_);
+    auto lastCheck = ui_.Now();
+    for (;;) {
+        try {
+            ProcessaEmpresas();
+        } catch (const db::DatabaseUnreachable& e) {
+            // The database is out of reach for good (the network request to the
+            // host failed, reading from the connection failed, the statement is
+            // no longer prepared): the program ends with the server's own text.
+            session_.Connection().Disconnect();
+            EndProgram(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
+        } catch (const std::exception&) {
+            // The session is closed; the next tick's first statement opens it
+            // again, and the timer stays on so that the next tick comes.
+            session_.Connection().Disconnect();
+            break;
+        }
+        // A pass that yielded left files it had not come to: once the window
+        // and the other companies had their turn, the next slice follows at
+        // once, so that a backlog drains at full speed; the tick paces only
+        // a tree with nothing waiting. The exit rules still come every tick's
+        // interval meanwhile.
+        if (!backlog_ || openBoxes_ > 0 || ending_) break;
+        Pump();
+        if (ui_.Now() - lastCheck >= kExitCheckInterval) {
+            CheckExitRules();
+            lastCheck = ui_.Now();
+        }
     }
+    CheckExitRules();
+}
+
+void Monitor::CheckExitRules() {
     if (!(ProcessoEmExecucao("velmoraEmpresa.exe") || ProcessoEmExecucao("velmoraEmpresa4.exe"))) {
         platform::journal::Write("fim: nenhum programa do ERP em execução");
         EndProgram();
@@ -323,6 +345,7 @@ void Monitor::ProcessaEmpresas() {
     if (CycleRunning() || openBoxes_ > 0 || ending_) return;
     InProgress cycle(cycleDepth_);
     cycleNotices_.clear();
+    backlog_ = false;
     Pump();
     std::string cnpj;
     const Contadores before = counters_;
@@ -419,6 +442,7 @@ bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& compa
     Pump();
     CompanyPass pass(*this, root, company);
     for (const Processor& processor : kProcessadores) Walk(pass, processor);
+    if (pass.Yielded()) backlog_ = true;
     AtualizaContadores();
     return pass.FoundNothing();
 }

@@ -4,6 +4,7 @@
 // its one database session (Session), with the exit check that follows every
 // tick. The Program of app/ owns one Monitor and joins it to the window,
 // which implements UserInterface for it; the tests do the same with a script.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@
 namespace velmora {
 
 inline constexpr const char* kTitle = "velmora Monitor MDF-e";
+// How often the exit rules (the ERP still runs, Conectado.txt) are checked
+// while a backlog drains: as often as the timer's ticks come.
+inline constexpr std::chrono::seconds kExitCheckInterval{5};
 
 // The exit check after every tick: true when some running process has this
 // executable name (letter case ignored), a program of the ERP on this
@@ -102,6 +106,7 @@ private:
     void ReportLeft(const std::string& notice) override;
     std::chrono::steady_clock::time_point Now() override { return ui_.Now(); }
     RetrySchedule& Retries() override { return leftFiles_; }
+    ResumePoints& WalkPositions() override { return walkPositions_; }
     void ShowStatus(const std::string& line) override;
 
     // Counts something under way (a cycle, an open box) for as long as it
@@ -120,6 +125,9 @@ private:
     void AtualizaContadores();
     void MostraVersao();
     bool ServidorConectado();
+    // Ends the program when no program of the ERP runs any more, or
+    // Conectado.txt asks to disconnect.
+    void CheckExitRules();
     void CheckEnd();
     // A pass stopped on an error: the journal, the window and the tray tip
     // say so until a cycle completes again.
@@ -150,6 +158,7 @@ private:
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
     RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
+    ResumePoints walkPositions_;              // where the walks of a pass that yielded go on
     FolderWatch folders_;                     // which companies' folders the cycle looks into again
     PendingWatch pending_;                    // what "Pendências" lists
 
@@ -158,6 +167,8 @@ private:
     int openBoxes_ = 0;
     int handlerDepth_ = 0;
     int cycleDepth_ = 0;
+    int drainDepth_ = 0;         // a tick is draining a backlog, slice after slice
+    bool backlog_ = false;       // a pass of the last cycle yielded with files left
     bool ending_ = false;        // the end was decided; unwinding to the loop
     bool closed_ = false;        // CloseAndQuit already done
     bool exitPending_ = false;   // "&Sair" chosen while a cycle ran
