@@ -32,6 +32,7 @@ public:
     void AnnounceAlarm(const std::string&) override {}
     void MostraMensagem(const std::string&, bool, bool) override {}
     void CloseBoxes() override {}
+    void ShowFileText(const std::string&, const std::string&) override {}
     void CloseAndQuit() override {}
 
 private:

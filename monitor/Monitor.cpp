@@ -108,13 +108,13 @@ void Monitor::FormCreate() {
 void Monitor::Timer1Timer() {
     if (!session_.IsOpen()) return;
     // A tick that comes due while a cycle runs (dispatched by one of the
-    // cycle's own pumps), or while one of the engine's boxes waits for an
-    // answer, runs no cycle: the next one comes five seconds later. It still
-    // looks whether the monitor must end: a question left open on a
-    // workstation whose user went away, or a pass draining a backlog, must
-    // not keep the monitor attached to the database after the ERP closed or
-    // the office asked every workstation to disconnect.
-    if (CycleRunning() || openBoxes_ > 0) {
+    // cycle's own pumps), while a backlog drains, or while one of the
+    // engine's boxes waits for an answer, runs no cycle: the next one comes
+    // five seconds later. It still looks whether the monitor must end: a
+    // question left open on a workstation whose user went away must not keep
+    // the monitor attached to the database after the ERP closed or the
+    // office asked every workstation to disconnect.
+    if (CycleRunning() || drainDepth_ > 0 || openBoxes_ > 0) {
         CheckExitRules();
         return;
     }
@@ -124,18 +124,36 @@ void Monitor::Timer1Timer() {
     if (!stopLine_.empty() && retries_++ == 0)
         platform::journal::Write("nova tentativa após a parada, e a cada tick até a passagem concluir");
     Pump();
-    try {
-        ProcessaEmpresas();
-    } catch (const db::DatabaseUnreachable& e) {
-        // The database is out of reach for good (the network request to the
-        // host failed, reading from the connection failed, the statement is
-        // no longer prepared): the program ends with the server's own text.
-        session_.Connection().Disconnect();
-        EndProgram(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
-    } catch (const std::exception&) {
-        // The session is closed; the next tick's first statement opens it
-        // again, and the timer stays on so that the next tick comes.
-        session_.Connection().Disconnect();
+    // A tick dispatched while a backlog drains below adds nothing: the
+    // drain goes on at once anyway.
+    InProgress drain(drainDepth_);
+    auto lastCheck = ui_.Now();
+    for (;;) {
+        try {
+            ProcessaEmpresas();
+        } catch (const db::DatabaseUnreachable& e) {
+            // The database is out of reach for good (the network request to the
+            // host failed, reading from the connection failed, the statement is
+            // no longer prepared): the program ends with the server's own text.
+            session_.Connection().Disconnect();
+            EndProgram(kAvisoDoSistema, std::string("O sistema será finalizado. Erro: ") + e.what(), Icon::Error);
+        } catch (const std::exception&) {
+            // The session is closed; the next tick's first statement opens it
+            // again, and the timer stays on so that the next tick comes.
+            session_.Connection().Disconnect();
+            break;
+        }
+        // A pass that yielded left files it had not come to: once the window
+        // and the other companies had their turn, the next slice follows at
+        // once, so that a backlog drains at full speed; the tick paces only
+        // a tree with nothing waiting. The exit rules still come every tick's
+        // interval meanwhile.
+        if (!backlog_ || openBoxes_ > 0 || ending_) break;
+        Pump();
+        if (ui_.Now() - lastCheck >= kExitCheckInterval) {
+            CheckExitRules();
+            lastCheck = ui_.Now();
+        }
     }
     CheckExitRules();
 }
@@ -360,6 +378,7 @@ void Monitor::ProcessaEmpresas() {
     if (CycleRunning() || openBoxes_ > 0 || ending_) return;
     InProgress cycle(cycleDepth_);
     cycleNotices_.clear();
+    backlog_ = false;
     Pump();
     std::string cnpj;
     const Contadores before = counters_;
@@ -497,6 +516,7 @@ bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& compa
     } catch (...) {
         stopped = std::current_exception();
     }
+    if (pass.Yielded()) backlog_ = true;
     AtualizaContadores();
     pass.AskAboutRejected();
     if (stopped) std::rethrow_exception(stopped);

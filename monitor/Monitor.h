@@ -4,6 +4,7 @@
 // its one database session (Session), with the exit check that follows every
 // tick. The Program of app/ owns one Monitor and joins it to the window,
 // which implements UserInterface for it; the tests do the same with a script.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@
 namespace velmora {
 
 inline constexpr const char* kTitle = "velmora Monitor MDF-e";
+// How often the exit rules (the ERP still runs, Conectado.txt) are checked
+// while a backlog drains: as often as the timer's ticks come.
+inline constexpr std::chrono::seconds kExitCheckInterval{5};
 
 // The exit check after every tick: true when some running process has this
 // executable name (letter case ignored), a program of the ERP on this
@@ -61,6 +65,7 @@ public:
     bool AskYesNo(const std::string& text) override;
     void MostraArquivo(const std::string& name) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
+    void ShowFileText(const std::string& title, const std::string& text) override { ui_.ShowFileText(title, text); }
     // The message (if any) first, then the program ends: throws ProgramEnd.
     [[noreturn]] void EndProgram() override;
     [[noreturn]] void EndProgram(const std::string& title, const std::string& text, Icon icon = Icon::Error);
@@ -101,6 +106,7 @@ private:
     void ReportLeft(const std::string& notice) override;
     std::chrono::steady_clock::time_point Now() override { return ui_.Now(); }
     RetrySchedule& Retries() override { return leftFiles_; }
+    ResumePoints& WalkPositions() override { return walkPositions_; }
     void ShowStatus(const std::string& line) override;
     void NotPrinted(const UnprintedMdfe& mdfe) override;
 
@@ -164,6 +170,7 @@ private:
     std::string loggedRoot_;                  // the exchange root the journal last named
     std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
     RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
+    ResumePoints walkPositions_;              // where the walks of a pass that yielded go on
     FolderWatch folders_;                     // which companies' folders the cycle looks into again
     PendingWatch pending_;                    // what "Pendências" lists
     PrintQueue prints_;                       // authorised MDF-e this workstation could not print
@@ -173,6 +180,8 @@ private:
     int openBoxes_ = 0;
     int handlerDepth_ = 0;
     int cycleDepth_ = 0;
+    int drainDepth_ = 0;         // a tick is draining a backlog, slice after slice
+    bool backlog_ = false;       // a pass of the last cycle yielded with files left
     bool ending_ = false;        // the end was decided; unwinding to the loop
     bool closed_ = false;        // CloseAndQuit already done
     bool exitPending_ = false;   // "&Sair" chosen while a cycle ran

@@ -55,6 +55,13 @@ public:
     // A new alarm, told once in a balloon of the tray icon.
     virtual void AnnounceAlarm(const std::string& text) = 0;
 
+    // A file of the share shown as text in a read-only window of the
+    // monitor's own, which stays beside the main window (this returns at
+    // once): `title` names the file, `text` is what platform::ViewerText made
+    // of its start. Nothing outside the monitor is ever started to show a
+    // file: an opener would pick a program by the file's name or content.
+    virtual void ShowFileText(const std::string& title, const std::string& text) = 0;
+
     // The generic notice window (closes itself after 5 s when autoClose).
     virtual void MostraMensagem(const std::string& text, bool confirm, bool autoClose) = 0;
 

@@ -48,6 +48,17 @@ bool IsWindowsFileName(std::string_view name) {
 
 namespace detail {
 MoveLookUps CountedMoveLookUps() { return {namesTried.load(), listings.load()}; }
+
+namespace {
+std::function<bool(const std::string&)>& Refusal() {
+    static std::function<bool(const std::string&)> refuse;
+    return refuse;
+}
+}   // namespace
+
+void RefuseMoves(std::function<bool(const std::string& name)> refuse) { Refusal() = std::move(refuse); }
+
+bool MoveRefused(const std::string& name) { return Refusal() && Refusal()(name); }
 }   // namespace detail
 
 // The folder's own name is the one below the base: it is never followed.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -143,6 +144,14 @@ public:
     // ReadPlainFile and ReadFirstLine of a file of the folder.
     std::string Read(const std::string& name, uint64_t maxBytes) const;
     std::optional<std::string> FirstLine(const std::string& name) const;
+    // The first `maxBytes` bytes of a plain file of the folder, whatever its
+    // size, opened as Read opens it; `cut` when the file goes on past them.
+    // Throws as Read does, FileTooLarge aside.
+    struct Head {
+        std::string bytes;
+        bool cut = false;
+    };
+    Head ReadHead(const std::string& name, size_t maxBytes) const;
     // Moves the plain file `name` of this folder into `to` under its own name
     // (or `arriving`), never replacing anything there: when the name is taken
     // (in any letter case), it takes the first free one of
@@ -212,6 +221,12 @@ struct MoveLookUps {
     size_t listings = 0;
 };
 MoveLookUps CountedMoveLookUps();
+// A test's stand-in for a file the system will not move (a share that lets
+// the monitor read a file but not rename it, a file another program holds
+// open on Windows): HeldFolder::MoveTo leaves every file whose name `refuse`
+// accepts where it is, and says it could not be moved. Empty: none.
+void RefuseMoves(std::function<bool(const std::string& name)> refuse);
+bool MoveRefused(const std::string& name);
 }   // namespace detail
 
 }   // namespace velmora::platform

@@ -54,31 +54,10 @@ std::string ProcessTag();
 // A file's name that may be offered to the user to look at: it ends in
 // ".err" or ".xml" (any letter case) and holds none of , = " % and no control
 // character (C0, DEL, C1, the line and paragraph separators, the
-// bidirectional controls). Whatever shows a file may read its name as more
-// than a name (Windows' explorer split its parameter text at "," and "=" and
-// started what it found there), and a desktop's opener picks the program by
-// the name's ending: no other name is ever handed to one.
+// bidirectional controls). The monitor shows such a file itself, as text
+// (UserInterface::ShowFileText); the question names it, and a name that is
+// more than a document's name is not offered.
 bool IsViewableName(std::string_view name);
-
-// How ShowFile shows a file: the program, by its full path, and the
-// parameter text it is given.
-struct FileViewer {
-    std::string program;
-    std::string parameters;
-    bool operator==(const FileViewer&) const = default;
-};
-// The viewer of the system for the file at `path` (program form); nullopt
-// when the file's name is not viewable (IsViewableName) or there is no
-// viewer. On Windows, Notepad from the system folder (a viewer of text,
-// which reads its parameter as one file's name and nothing else), the path
-// quoted as its one argument. Under POSIX, the desktop's opener (xdg-open on
-// PATH), the native path its one argument (the opener picks the program by
-// the file's type).
-std::optional<FileViewer> ViewerFor(const std::string& path);
-// Starts ViewerFor(path), in the system's folder, and does not wait. False
-// when nothing was started (a name not viewable, no viewer, a start that
-// failed); whether the viewer then shows the file is not known here.
-bool ShowFile(const std::string& path);
 
 // Makes the program's own folder the current one and, on Windows, has
 // libraries looked for only there and in the system folder: the monitor is

@@ -155,6 +155,65 @@ std::string Utf8Mid(std::string_view text, size_t first, size_t count) {
     return std::string(rest.substr(0, OffsetOfCharacter(rest, count)));
 }
 
+std::string EscapeControls(std::string_view text, bool keepLines) {
+    static const char digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    auto escape = [&shown](std::string_view bytes) {
+        for (char byte : bytes) {
+            const auto value = static_cast<unsigned char>(byte);
+            shown += "\\x";
+            shown += digits[value >> 4];
+            shown += digits[value & 15];
+        }
+    };
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = SequenceLength(text, i);
+        if (length == 0) {
+            escape(text.substr(i, 1));   // not UTF-8: the byte by its value
+            ++i;
+            continue;
+        }
+        size_t at = i;
+        const char32_t c = NextCodePoint(text, at);
+        const std::string_view sequence = text.substr(i, length);
+        i += length;
+        if (keepLines && (c == '\n' || c == '\t')) {
+            shown += static_cast<char>(c);
+        } else if (keepLines && c == '\r' && i < text.size() && text[i] == '\n') {
+            // CR LF is one line end
+        } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+                   (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069)) {
+            escape(sequence);
+        } else {
+            shown.append(sequence);
+        }
+    }
+    return shown;
+}
+
+std::string ViewerText(std::string_view bytes, bool cut) {
+    if (cut) {
+        // The start may end inside a character: that character is left out
+        // rather than making the whole text read as Windows-1252.
+        size_t start = bytes.size();
+        for (size_t back = 0; back < 3 && start > 0; ++back) {
+            const auto byte = static_cast<unsigned char>(bytes[start - 1]);
+            if ((byte & 0xC0) != 0x80) {
+                if (byte >= 0xC0) --start;   // a lead byte: its sequence is cut
+                else start = bytes.size();   // ASCII: nothing is cut
+                break;
+            }
+            --start;
+        }
+        if (start < bytes.size() && IsValidUtf8(bytes.substr(0, start)) && !IsValidUtf8(bytes))
+            bytes = bytes.substr(0, start);
+    }
+    std::string text = EscapeControls(AnsiToUtf8(bytes), true);
+    if (cut) text += "\n… (mostrados só os primeiros " + std::to_string(kViewerBytes / 1024) + " KB do arquivo)";
+    return text;
+}
+
 std::string Trim(std::string_view text) {
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     size_t begin = 0, end = text.size();

@@ -46,6 +46,24 @@ inline constexpr size_t kMessageExcerptCharacters = 300;
 // its first `characters` characters followed by "… (<size> bytes)".
 std::string Excerpt(std::string_view value, size_t characters = kExcerptCharacters);
 
+// Text from outside (a file's name or body, a value it carries) as a window
+// may show it: control characters (C0 and DEL, C1, U+2028, U+2029, the
+// bidirectional embeddings, overrides and isolates U+202A..U+202E and
+// U+2066..U+2069) and bytes that are not UTF-8 written as \xHH, one escape
+// per byte, as the journal writes them, so that a name cannot reorder or
+// break the line it is shown on. With `keepLines` a line end (LF, CR LF)
+// and a tab stay as they are, a CR before LF is dropped.
+std::string EscapeControls(std::string_view text, bool keepLines = false);
+
+// What the monitor's own viewer shows of a file of the share: at most this
+// many bytes of its start.
+inline constexpr size_t kViewerBytes = 64 * 1024;
+// A file's start (`cut`: the file goes on) as text: valid UTF-8 as it is
+// (a character cut at the end of the start dropped), anything else read as
+// Windows-1252; control characters escaped (EscapeControls, lines kept); a
+// cut start ends with a line that says so.
+std::string ViewerText(std::string_view bytes, bool cut);
+
 std::string Trim(std::string_view text);         // blanks and control characters
 std::string UpperAscii(std::string_view text);   // a..z only
 

@@ -159,8 +159,12 @@ CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
 
 CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
     const auto before = StampOf(name);
+    RetrySchedule& retries = services_.Retries();
     try {
-        CarregaConteudoXml(*vXMLDoc_, returnFolder_.Read(name, kMaxTreeFileBytes), ReturnFolder() + name);
+        const std::string content = returnFolder_.Read(name, kMaxTreeFileBytes);
+        bytesRead_ += content.size();
+        CarregaConteudoXml(*vXMLDoc_, content, ReturnFolder() + name);
+        retries.Finished(company_.cnpj, name);
         return LoadResult::Loaded;
     } catch (const platform::NotPlainFile&) {
         throw;   // no result, however long one waits
@@ -168,10 +172,19 @@ CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
         throw;
     } catch (const Error&) {
         const auto after = StampOf(name);
-        if (!after) return LoadResult::Gone;
+        if (!after) {
+            retries.Finished(company_.cnpj, name);
+            return LoadResult::Gone;
+        }
         const bool changed = !before || *before != *after;
         const bool recent = std::chrono::system_clock::now() - after->written < kSettleTime;
-        if (changed || recent) return LoadResult::StillWriting;
+        // A writer completes a result within seconds. One that still does
+        // not parse a minute after it was first seen so is junk, whatever
+        // its stamp says (dated in the future it would look fresh for
+        // ever): a defect of its own, backed off and named like any other.
+        const auto now = services_.Now();
+        if ((changed || recent) && now - retries.Unfinished(company_.cnpj, name, now) < kLongestWrite)
+            return LoadResult::StillWriting;
         throw;
     }
 }
@@ -180,6 +193,7 @@ Outcome NotMoved(const CompanyPass& pass, const std::string& name) {
     if (!pass.StampOf(name)) return Fate::Taken;
     Outcome r(Fate::Left);
     r.reason = "não pôde ser movido";
+    r.failed = true;
     return r;
 }
 
@@ -206,13 +220,16 @@ void CompanyPass::WaitToSettle(const std::string& name) {
 }
 
 bool CompanyPass::OutOfTime() {
-    if (!yielded_ && services_.Now() - started_ - unclocked_ >= kPassBudget) {
-        yielded_ = true;
-        platform::journal::WriteOnce("passagem da empresa " + company_.cnpj + " cede a vez após " +
-                                     std::to_string(kPassBudget.count() / 1000) +
-                                     " s de trabalho; os demais arquivos seguem no próximo tick");
-    }
-    return yielded_;
+    if (yielded_) return true;
+    std::string after;
+    if (services_.Now() - started_ - unclocked_ >= kPassBudget)
+        after = std::to_string(kPassBudget.count() / 1000) + " s de trabalho";
+    else if (bytesRead_ >= kPassBytes) after = std::to_string(kPassBytes / (1024 * 1024)) + " MB lidos";
+    else return false;
+    yielded_ = true;
+    platform::journal::WriteOnce("passagem da empresa " + company_.cnpj + " cede a vez após " + after +
+                                 "; os demais arquivos seguem logo após as outras empresas");
+    return true;
 }
 
 int32_t CompanyPass::BuscaIdMDFe(const std::string& key) {
@@ -260,8 +277,7 @@ void CompanyPass::ExecutaAtualizacao(const std::string& sql) {
 void CompanyPass::PerguntaVerErro(const std::string& path) {
     ++rejectedCount_;
     // Only a document whose name is just a name is offered: a viewer may read
-    // more into one, and a desktop's opener would run a program dropped on
-    // the share.
+    // more into one.
     if (firstRejected_.empty() && platform::IsViewableName(platform::FileNameOf(path))) firstRejected_ = path;
 }
 
@@ -270,16 +286,24 @@ void CompanyPass::AskAboutRejected() {
     const std::string path = std::exchange(firstRejected_, std::string());
     const int more = std::exchange(rejectedCount_, 0) - 1;
     // The question names the file, on a line of its own.
-    std::string question =
-        "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" + platform::FileNameOf(path);
+    const std::string name = platform::FileNameOf(path);
+    std::string question = "Ocorreu um erro na geração deste MDF-e. Deseja visualizar o arquivo de erro?\n" + name;
     const std::string others = more > 0 ? "e mais " + std::to_string(more) + " arquivo(s)" : "";
     if (!others.empty()) question += "\n" + others;
-    platform::journal::Write("pergunta sobre a pasta Erro: " + platform::FileNameOf(path) +
-                             (others.empty() ? "" : " " + others));
+    platform::journal::Write("pergunta sobre a pasta Erro: " + name + (others.empty() ? "" : " " + others));
     const bool yes = Unclocked([&] { return services_.AskYesNo(question); });
-    if (yes && !platform::ShowFile(path))
-        platform::journal::Write("não foi possível abrir " + path +
-                                 ": nenhum programa para mostrar o arquivo pôde ser iniciado");
+    if (!yes) return;
+    // Read through the folder the pass holds, never by the path again: what
+    // is shown is the file that was moved there, not whatever a link swapped
+    // in since points at.
+    platform::HeldFolder* errors = Destination(FolderKind::Erro);
+    try {
+        if (!errors) throw Error("a pasta " + Folder(FolderKind::Erro) + " não pôde ser aberta");
+        const platform::HeldFolder::Head head = errors->ReadHead(name, platform::kViewerBytes);
+        services_.ShowFileText(platform::EscapeControls(path), platform::ViewerText(head.bytes, head.cut));
+    } catch (const Error& e) {
+        platform::journal::Write("não foi possível mostrar " + path + ": " + e.Message());
+    }
 }
 
 namespace {
@@ -316,56 +340,73 @@ void LogFile(CompanyPass& pass, const char* processor, const std::string& name, 
     if (r.fate == Fate::Left && r.failed) pass.Services().ReportLeft(LeftNotice(name, r.reason));
 }
 
-void Walk(CompanyPass& pass, const Processor& processor) {
+namespace {
+
+// One file of a walk: what became of it, in the journal, on the state line
+// and in the schedule of files left behind.
+void TakeUp(CompanyPass& pass, const Processor& processor, const std::string& name) {
     PassServices& services = pass.Services();
     RetrySchedule& retries = services.Retries();
+    // Gone between the listing and its turn (taken by hand, or by another
+    // workstation's monitor): nothing to do with it.
+    const auto stamp = pass.StampOf(name);
+    if (!stamp) {
+        retries.Forget(pass.Cnpj(), name);
+        retries.Finished(pass.Cnpj(), name);
+        return;
+    }
+    // Left on a defect of its own not long ago, and unchanged since: it
+    // is not read again yet, and the state line still names it.
+    if (auto notice = retries.Waiting(pass.Cnpj(), name, stamp, services.Now())) {
+        services.ReportLeft(*notice);
+        return;
+    }
+    Outcome outcome;
+    try {
+        outcome = processor.handleFile(pass, name);
+    } catch (const db::LockConflict& e) {
+        // Another workstation or an ERP user holds the record: nothing of
+        // the failed statement was kept and the file did not move, so it
+        // waits for a later pass.
+        outcome.reason = "registro em uso por outra conexão: " +
+                         platform::Excerpt(FirstLine(e.Message()), platform::kMessageExcerptCharacters);
+    } catch (const db::ConnectionLost&) {
+        throw;   // the session's: the tick deals with it
+    } catch (const SilentAbort&) {
+        throw;   // the user was told; the pass is abandoned
+    } catch (const Error& e) {
+        // This file's own fault: it stays where it is and is tried again
+        // at later passes (a writer may still complete it), while every
+        // other file, processor and company goes on.
+        outcome.reason = platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters);
+        outcome.failed = true;
+    }
+    if (outcome.fate == Fate::Left && outcome.failed)
+        retries.Left(pass.Cnpj(), name, stamp, LeftNotice(name, outcome.reason), services.Now());
+    else retries.Forget(pass.Cnpj(), name);
+    if (outcome.fate == Fate::NotMDFe) return;
+    services.MostraArquivo("");
+    LogFile(pass, processor.name, name, outcome);
+}
+
+}   // namespace
+
+void Walk(CompanyPass& pass, const Processor& processor) {
+    PassServices& services = pass.Services();
     if (pass.OutOfTime()) return;
     services.Pump();
     FileList& files = pass.Files();
-    files.Start(pass.Listing(), processor.mask);
+    ResumePoints& positions = services.WalkPositions();
+    files.Start(pass.Listing(), processor.mask, positions.After(pass.Cnpj(), processor.name));
     for (std::string name = files.Next(); !name.empty(); name = files.Next()) {
         services.Pump();
-        if (pass.OutOfTime()) break;
-        // Gone between the listing and its turn (taken by hand, or by another
-        // workstation's monitor): nothing to do with it.
-        const auto stamp = pass.StampOf(name);
-        if (!stamp) {
-            retries.Forget(pass.Cnpj(), name);
-            continue;
-        }
-        // Left on a defect of its own not long ago, and unchanged since: it
-        // is not read again yet, and the state line still names it.
-        if (auto notice = retries.Waiting(pass.Cnpj(), name, stamp, services.Now())) {
-            services.ReportLeft(*notice);
-            continue;
-        }
-        Outcome outcome;
-        try {
-            outcome = processor.handleFile(pass, name);
-        } catch (const db::LockConflict& e) {
-            // Another workstation or an ERP user holds the record: nothing of
-            // the failed statement was kept and the file did not move, so it
-            // waits for a later pass.
-            outcome.reason = "registro em uso por outra conexão: " +
-                             platform::Excerpt(FirstLine(e.Message()), platform::kMessageExcerptCharacters);
-        } catch (const db::ConnectionLost&) {
-            throw;   // the session's: the tick deals with it
-        } catch (const SilentAbort&) {
-            throw;   // the user was told; the pass is abandoned
-        } catch (const Error& e) {
-            // This file's own fault: it stays where it is and is tried again
-            // at later passes (a writer may still complete it), while every
-            // other file, processor and company goes on.
-            outcome.reason = platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters);
-            outcome.failed = true;
-        }
-        if (outcome.fate == Fate::Left && outcome.failed)
-            retries.Left(pass.Cnpj(), name, stamp, LeftNotice(name, outcome.reason), services.Now());
-        else retries.Forget(pass.Cnpj(), name);
-        if (outcome.fate == Fate::NotMDFe) continue;
-        services.MostraArquivo("");
-        LogFile(pass, processor.name, name, outcome);
+        // Yielding, the walk keeps its place: the company's next pass goes
+        // on after the last name it reached.
+        if (pass.OutOfTime()) return;
+        TakeUp(pass, processor, name);
+        positions.Reached(pass.Cnpj(), processor.name, name);
     }
+    positions.Finished(pass.Cnpj(), processor.name);
     // Plain files Windows could not have made, or would open under another
     // name: never taken, told of once.
     for (const std::string& name : files.Refused())

@@ -30,11 +30,16 @@ inline constexpr const char* kMDFeNamespace = "http://www.portalfiscal.inf.br/md
 inline constexpr std::chrono::milliseconds kMaxSettleWaitPerPass{3000};
 
 // How long a pass may work (its waits for a file to settle and for the
-// user's answers aside) before it yields: the files it has not come to are
-// taken at the next tick, while the other companies, the window and the
-// end-with-the-ERP check get their turn now. A share that answers slowly, or
-// a backlog of thousands of files, never holds the monitor for long.
+// user's answers aside) before it yields: the other companies, the window
+// and the end-with-the-ERP check get their turn, and the company's next pass
+// follows at once, each walk going on after the last name it reached
+// (ResumePoints). A share that answers slowly, or a backlog of thousands of
+// files, never holds the monitor for long.
 inline constexpr std::chrono::milliseconds kPassBudget{2000};
+// How many bytes of result files a pass may read before it yields: a tree
+// of files near the size cap must not keep one pass reading for long on a
+// slow share, whatever the clock says.
+inline constexpr uint64_t kPassBytes = 32u * 1024 * 1024;
 
 // True when the access key (44 characters, or "MDFe" and the 44) was issued
 // by the company of `cnpj`: its emitter field (positions 7 to 20) is the
@@ -107,6 +112,8 @@ public:
     // one that stays unreadable once settled, or is no plain file of a
     // result's size, is an error of that file (the walk leaves it and goes
     // on).
+    // A file that still does not parse kLongestWrite after it was first
+    // seen so is an error of that file too, whatever its time stamp.
     LoadResult Load(const std::string& name);
     // Shows the name of a result file of the return folder, then Load.
     LoadResult LoadReturnFile(const std::string& name);
@@ -131,17 +138,19 @@ public:
     void PerguntaVerErro(const std::string& path);
     // At the end of the pass, when files went to "\Erro\": asks once
     // whether to show the first of them (the question names it on a line of
-    // its own, and how many more went there in this pass); on Yes shows it
-    // (platform::ShowFile). Three hundred error files dropped at once are one
-    // question, not three hundred in a row. Only a name
-    // platform::IsViewableName allows is offered: an ".err" or ".xml" file
-    // whose name is nothing but a name; the desktop's opener would run
-    // anything else (a ".desktop", an ".exe") dropped on the share.
+    // its own, and how many more went there in this pass); on Yes shows the
+    // start of it, read through the held "\Erro\", as text in the monitor's
+    // own viewer (PassServices::ShowFileText): no program is ever started for
+    // a file of the share, whose body may be anything. Three hundred error
+    // files dropped at once are one question, not three hundred in a row.
+    // Only a name platform::IsViewableName allows is offered.
     void AskAboutRejected();
 
-    // True once the pass has worked for kPassBudget: the walk then yields,
-    // and every later walk of the pass ends at once.
+    // True once the pass has worked for kPassBudget, or read kPassBytes: the
+    // walk then yields, and every later walk of the pass ends at once.
     bool OutOfTime();
+    // True when the pass yielded with files it had not come to.
+    bool Yielded() const { return yielded_; }
 
 private:
     // The held folder of a destination, opened at its first move when it
@@ -166,6 +175,7 @@ private:
     std::chrono::milliseconds waited_{0};   // settle waits of this pass so far
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::duration unclocked_{0};   // waits and questions so far
+    uint64_t bytesRead_ = 0;                             // of result files, this pass
     bool yielded_ = false;
     std::string firstRejected_;   // the first file of the pass in "\Erro\" that may be shown
     int rejectedCount_ = 0;       // files of the pass moved to "\Erro\"
@@ -208,7 +218,9 @@ struct Processor {
 };
 
 // The outcome of a file whose move failed: taken by another workstation when
-// it is gone, left in the return folder when it is still there.
+// it is gone; when it is still there, left in the return folder on a defect
+// of its own (a file that cannot be moved would otherwise be applied again
+// at every tick): the state line names it and the back-off applies.
 Outcome NotMoved(const CompanyPass& pass, const std::string& name);
 // The outcome of a result file that could not be loaded.
 Outcome NotLoaded(CompanyPass::LoadResult result);

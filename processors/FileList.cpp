@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 namespace velmora {
 
@@ -37,9 +38,21 @@ std::vector<std::string> ReturnListing::Read() {
     return std::exchange(names_, std::move(fresh));
 }
 
-void FileList::Start(ReturnListing& listing, const std::string& mask) {
+namespace {
+
+// The order of ListFiles: letter case ignored, names equal but for case in
+// byte order.
+bool ListedBefore(const std::string& a, const std::string& b) {
+    const int order = platform::CompareIgnoreCase(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+}   // namespace
+
+void FileList::Start(ReturnListing& listing, const std::string& mask, const std::string& after) {
     listing_ = &listing;
     mask_ = mask;
+    after_ = after;
     listing.Cover(mask);
     taken_.clear();
     refused_.clear();
@@ -79,6 +92,7 @@ std::string FileList::Next() {
         while (position_ < names.size()) {
             const std::string& name = names[position_++];
             if (!platform::MatchesMask(name, mask_) || taken_.count(name)) continue;
+            if (!after_.empty() && !ListedBefore(after_, name)) continue;
             handedOut_.push_back(position_ - 1);
             return name;
         }

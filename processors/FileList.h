@@ -57,8 +57,10 @@ private:
 
 class FileList {
 public:
-    // Starts a fresh walk over the names of `listing` that match `mask`.
-    void Start(ReturnListing& listing, const std::string& mask);
+    // Starts a fresh walk over the names of `listing` that match `mask` and
+    // come after `after` in the listing's order (all of them when it is
+    // empty): a walk that yielded goes on where it stopped.
+    void Start(ReturnListing& listing, const std::string& mask, const std::string& after = "");
     // The next name of this walk not taken yet, or "" when there is none.
     std::string Next();
     // The plain files of this walk's listings whose names match the mask
@@ -71,6 +73,7 @@ private:
     void TakeRefused();
     ReturnListing* listing_ = nullptr;
     std::string mask_;
+    std::string after_;
     std::set<std::string> refused_;
     size_t position_ = 0;
     std::vector<size_t> handedOut_;   // the names of the current listing handed out, by position

@@ -11,6 +11,7 @@
 #include "platform/MessageIcon.h"
 #include "processors/Contadores.h"
 #include "processors/PrintQueue.h"
+#include "processors/ResumePoints.h"
 #include "processors/RetrySchedule.h"
 
 namespace velmora {
@@ -31,6 +32,8 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
     // A modal message box with an OK button.
     virtual void ShowMessage(const std::string& title, const std::string& text, Icon icon) = 0;
+    // A file's text in the monitor's own viewer (UserInterface::ShowFileText).
+    virtual void ShowFileText(const std::string& title, const std::string& text) = 0;
     // Lets time pass before the next turn of a walk; the window keeps
     // answering meanwhile.
     virtual void Wait(std::chrono::milliseconds duration) = 0;
@@ -45,6 +48,9 @@ public:
     // An authorised MDF-e the printing tool could not be started for: kept
     // and printed again once the tool can be started.
     virtual void NotPrinted(const UnprintedMdfe& mdfe) = 0;
+    // Where each walk goes on after a pass that yielded; kept from one
+    // cycle to the next.
+    virtual ResumePoints& WalkPositions() = 0;
 
 protected:
     ~PassServices() = default;

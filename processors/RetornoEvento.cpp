@@ -91,8 +91,12 @@ Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
             if (evento.cStat == "135") ContaCondutor(p, evento, id, chave);
         } else {
             // An event this monitor does not record: the file stays in the
-            // return folder for whoever does, and the walk steps past it.
+            // return folder for whoever does, and the walk steps past it. It
+            // is named on the state line and read again only with the
+            // back-off: a few hundred of them must not cost every pass a
+            // look-up each.
             r.reason = "evento " + platform::Excerpt(tpEvento) + " não é registrado pelo monitor";
+            r.failed = true;
         }
         if (contador)
             r = evento.cStat == "135" ? TratamentoAceite(p, nome, contador)

@@ -36,6 +36,23 @@ void RetrySchedule::Left(const std::string& cnpj, const std::string& name,
     files_[key] = Entry{stamp, now + interval, interval, std::move(notice)};
 }
 
+RetrySchedule::Clock::time_point RetrySchedule::Unfinished(const std::string& cnpj, const std::string& name,
+                                                           Clock::time_point now) {
+    const uint64_t key = KeyOf(cnpj, name);
+    if (const auto it = unfinished_.find(key); it != unfinished_.end()) return it->second;
+    // Bounded like the schedule; past it the file seen longest ago gives way,
+    // so that no file is counted from afresh while it is being watched.
+    if (unfinished_.size() >= kMaxFiles)
+        unfinished_.erase(std::min_element(unfinished_.begin(), unfinished_.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; }));
+    unfinished_.emplace(key, now);
+    return now;
+}
+
+void RetrySchedule::Finished(const std::string& cnpj, const std::string& name) {
+    if (!unfinished_.empty()) unfinished_.erase(KeyOf(cnpj, name));
+}
+
 void RetrySchedule::Forget(const std::string& cnpj, const std::string& name) { files_.erase(KeyOf(cnpj, name)); }
 
 }   // namespace velmora

@@ -6,6 +6,12 @@
 // changes meanwhile (another size or write time: its writer completed it
 // late) is tried at once. Files that only wait (a record an ERP user holds, a
 // file still being written) are never held back here.
+//
+// It also remembers since when a result has looked unfinished (it did not
+// parse while it was fresh or changing): a writer completes a result within
+// seconds, so one that still does not parse kLongestWrite after it was first
+// seen so is a defect of its own, whatever its time stamp says (junk dated
+// in the future looks fresh for ever).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +25,7 @@ namespace velmora {
 
 inline constexpr std::chrono::seconds kFirstRetry{5};
 inline constexpr std::chrono::seconds kLongestRetry{300};
+inline constexpr std::chrono::seconds kLongestWrite{60};
 
 class RetrySchedule {
 public:
@@ -37,6 +44,12 @@ public:
     void Forget(const std::string& cnpj, const std::string& name);
     size_t Size() const { return files_.size(); }
 
+    // The file did not parse and looks unfinished: when it was first seen so
+    // (`now` the first time).
+    Clock::time_point Unfinished(const std::string& cnpj, const std::string& name, Clock::time_point now);
+    // The file parsed, or is gone.
+    void Finished(const std::string& cnpj, const std::string& name);
+
 private:
     // Bounded: a share full of broken files costs at most this many entries
     // (a few hundred bytes each); past it the schedule starts afresh.
@@ -52,6 +65,7 @@ private:
     // keeps more of a name than its notice.
     static uint64_t KeyOf(const std::string& cnpj, const std::string& name);
     std::unordered_map<uint64_t, Entry> files_;
+    std::unordered_map<uint64_t, Clock::time_point> unfinished_;   // since when each looked unfinished
 };
 
 }   // namespace velmora

@@ -68,4 +68,14 @@ inline constexpr Box kOkBox{445, 7, 75, 25};          // btnOk, on the panel
 // blocked meanwhile.
 inline constexpr std::chrono::milliseconds kNoticeAutoClose{5000};
 
+// The monitor's own viewer of a file in "\Erro\" ("Sim" to the question):
+// the file's start as text, read-only, in a window that stays beside the
+// main one. Its class name on Windows, its size and its one button.
+inline constexpr const char* kViewerWindowName = "frmVisualizaArquivo";
+inline constexpr const char* kViewerFont = "Courier New";
+inline constexpr int kViewerFontPoints = 9;
+inline constexpr int kViewerWidth = 720;
+inline constexpr int kViewerHeight = 480;
+inline constexpr const char* kCloseCaption = "Fechar";
+
 }   // namespace velmora::app

@@ -339,7 +339,7 @@ void MainWindow::ShowMessage(const std::string& title, const std::string& text, 
 bool MainWindow::AskYesNo(const std::string& text) {
     QMessageBox box(QMessageBox::Question, kTitle, Q(text), QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
-    // "Yes" opens a file that came from the share: only a deliberate choice
+    // "Yes" shows a file that came from the share: only a deliberate choice
     // may do that, never Enter or a key pressed while the box pops up.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -417,9 +417,26 @@ void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool auto
     notices_.Show(text, confirm, autoClose);
 }
 
+void MainWindow::ShowFileText(const std::string& title, const std::string& text) {
+    std::erase_if(viewers_, [](const QPointer<FileViewer>& viewer) { return viewer.isNull(); });
+    auto* viewer = new FileViewer(title, text);
+    viewers_.emplace_back(viewer);
+    viewer->show();
+    viewer->raise();
+}
+
+std::vector<FileViewer*> MainWindow::Viewers() const {
+    std::vector<FileViewer*> open;
+    for (const QPointer<FileViewer>& viewer : viewers_)
+        if (viewer) open.push_back(viewer.data());
+    return open;
+}
+
 void MainWindow::CloseAndQuit() {
     if (ended_) return;
     ended_ = true;
+    for (const QPointer<FileViewer>& viewer : viewers_)
+        if (viewer) viewer->close();
     Timer1->stop();
     if (TrayIconData) {
         TrayIconData->hide();

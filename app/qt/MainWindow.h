@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include "app/common/ProgramWindow.h"
+#include "app/qt/FileViewer.h"
 #include "app/qt/NoticeWindow.h"
 
 class QLabel;
@@ -63,7 +64,10 @@ public:
     void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
     void CloseBoxes() override;
+    void ShowFileText(const std::string& title, const std::string& text) override;
     void CloseAndQuit() override;
+    // The viewers shown and not closed yet.
+    std::vector<FileViewer*> Viewers() const;
 
 protected:
     // FormClose: the window is never closed, only put away.
@@ -107,6 +111,7 @@ private:
     Notices notices_;
     // The message boxes and questions open now, innermost last.
     std::vector<QPointer<QMessageBox>> openBoxes_;
+    std::vector<QPointer<FileViewer>> viewers_;
     bool ended_ = false;
 };
 

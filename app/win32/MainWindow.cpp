@@ -7,6 +7,7 @@
 #include "app/common/CounterRows.h"
 #include "app/common/PendingRows.h"
 #include "app/common/TrayTip.h"
+#include "app/win32/FileViewer.h"
 #include "monitor/Monitor.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -564,7 +565,7 @@ void MainWindow::ShowMessage(const std::string& title, const std::string& text, 
 }
 
 bool MainWindow::AskYesNo(const std::string& text) {
-    // "Yes" opens a file that came from the share: only a deliberate choice
+    // "Yes" shows a file that came from the share: only a deliberate choice
     // may do that, never Enter or a key pressed while the box pops up.
     const bool over = window_ && ::IsWindowVisible(window_) && !::IsIconic(window_);
     return ::MessageBoxW(over ? window_ : nullptr, Widen(text).c_str(), Title().c_str(),
@@ -572,19 +573,19 @@ bool MainWindow::AskYesNo(const std::string& text) {
            IDYES;
 }
 
-void MainWindow::CloseBoxes() {
-    // A message box is a dialog of the thread that opened it: every one of
-    // this thread's is one of ours. Ended as if No was pressed.
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
-            wchar_t name[16] = {};
-            if (::GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
-                ::EndDialog(window, IDNO);
-            return TRUE;
-        },
-        0);
+namespace {
+
+// A message box is a dialog of the thread that opened it: every one of this
+// thread's is one of ours. Ended as if No was pressed.
+BOOL CALLBACK EndOwnDialog(HWND window, LPARAM) {
+    wchar_t name[16] = {};
+    if (::GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770") ::EndDialog(window, IDNO);
+    return TRUE;
 }
+
+}   // namespace
+
+void MainWindow::CloseBoxes() { ::EnumThreadWindows(::GetCurrentThreadId(), EndOwnDialog, 0); }
 
 void MainWindow::Pump() {
     DispatchWaitingMessages();
@@ -666,6 +667,8 @@ void MainWindow::AnnounceAlarm(const std::string& text) {
 void MainWindow::MostraMensagem(const std::string& text, bool confirm, bool autoClose) {
     notices_.Show(text, confirm, autoClose);
 }
+
+void MainWindow::ShowFileText(const std::string& title, const std::string& text) { FileViewer::Open(title, text); }
 
 void MainWindow::CloseAndQuit() {
     if (ended_) return;

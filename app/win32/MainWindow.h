@@ -96,6 +96,7 @@ public:
     void AnnounceAlarm(const std::string& text) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
     void CloseBoxes() override;
+    void ShowFileText(const std::string& title, const std::string& text) override;
     void CloseAndQuit() override;
 
 protected:

@@ -586,6 +586,30 @@ std::string HeldFolder::Read(const std::string& name, uint64_t maxBytes) const {
     return ReadAll(fd.Get(), st, maxBytes, shown);
 }
 
+HeldFolder::Head HeldFolder::ReadHead(const std::string& name, size_t maxBytes) const {
+    const std::string shown = path_ + name;
+    if (!IsLeaf(name)) throw Error("Não foi possível abrir o arquivo " + shown);
+    struct stat st {};
+    UniqueFd fd = OpenPlainFile(native_->fd.Get(), name, st, shown);
+    Head head;
+    // One byte beyond tells a file that goes on.
+    const size_t limit = maxBytes + 1;
+    char buffer[65536];
+    while (head.bytes.size() < limit) {
+        const ssize_t got = Counted(read(fd.Get(), buffer, std::min(sizeof buffer, limit - head.bytes.size())));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            throw Error("Não foi possível ler o arquivo " + shown + ": " + std::strerror(error));
+        }
+        if (got == 0) break;
+        head.bytes.append(buffer, static_cast<size_t>(got));
+    }
+    head.cut = head.bytes.size() > maxBytes;
+    if (head.cut) head.bytes.resize(maxBytes);
+    return head;
+}
+
 std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const {
     if (!IsLeaf(name)) return std::nullopt;
     return FirstLineOfPlainFile(native_->fd.Get(), name, false);
@@ -593,6 +617,7 @@ std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const 
 
 std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
     const std::string wanted = arriving.empty() ? name : arriving;
+    if (detail::MoveRefused(name)) return std::nullopt;
     struct stat st {};
     if (!IsLeaf(name) || !IsLeaf(wanted) ||
         Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 || !S_ISREG(st.st_mode))

@@ -256,18 +256,6 @@ std::optional<std::string> CaptureProgramOutput(const std::vector<std::string>& 
     return output;
 }
 
-std::optional<FileViewer> ViewerFor(const std::string& path) {
-    if (!IsViewableName(FileNameOf(path))) return std::nullopt;
-    std::string opener = FindProgram("xdg-open");
-    if (opener.empty()) return std::nullopt;
-    return FileViewer{std::move(opener), ToNative(path)};
-}
-
-bool ShowFile(const std::string& path) {
-    const std::optional<FileViewer> viewer = ViewerFor(path);
-    return viewer && Spawn({viewer->program, viewer->parameters}, "") > 0;
-}
-
 void StartInProgramFolder() {
     const std::string folder = FolderOf(ExecutablePath());
     if (!folder.empty()) (void)!chdir(folder.c_str());

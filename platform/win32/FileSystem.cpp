@@ -540,6 +540,21 @@ std::string HeldFolder::Read(const std::string& name, uint64_t maxBytes) const {
     return ReadAll(file.Get(), size, maxBytes, path);
 }
 
+HeldFolder::Head HeldFolder::ReadHead(const std::string& name, size_t maxBytes) const {
+    const std::string path = path_ + name;
+    const std::optional<std::wstring> wide = WidenExact(name);
+    if (!wide) throw Error("Não foi possível abrir o arquivo " + path);
+    uint64_t size = 0;
+    UniqueHandle file = OpenPlainFileIn(native_->handle.Get(), *wide, path, size);
+    Head head;
+    // One byte beyond tells a file that goes on.
+    if (!ReadUpTo(file.Get(), head.bytes, maxBytes + 1))
+        throw Error("Não foi possível ler o arquivo " + path + ": " + SystemMessage(::GetLastError()));
+    head.cut = head.bytes.size() > maxBytes;
+    if (head.cut) head.bytes.resize(maxBytes);
+    return head;
+}
+
 std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const {
     const std::optional<std::wstring> wide = WidenExact(name);
     if (!wide) return std::nullopt;
@@ -554,6 +569,7 @@ std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const 
 
 std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
     const std::string wanted = arriving.empty() ? name : arriving;
+    if (detail::MoveRefused(name)) return std::nullopt;
     const std::optional<std::wstring> wide = WidenExact(name);
     if (!wide || !WidenExact(wanted)) return std::nullopt;
     // The file is opened in this folder and renamed by its handle into the

@@ -163,47 +163,6 @@ std::string ProcessTag() {
     return name + "." + std::to_string(::GetCurrentProcessId());
 }
 
-namespace {
-
-// The system folder (System32), where Windows' own programs are.
-std::wstring SystemFolder() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH) return {};
-    return std::wstring(folder, length);
-}
-
-}   // namespace
-
-// Never the shell nor "explorer": the shell would pick a program by the
-// file's type (one planted beside it, say), and explorer reads its parameter
-// text as a list of its own options. Notepad, named by its full path, takes
-// the quoted path as one file to show.
-std::optional<FileViewer> ViewerFor(const std::string& path) {
-    if (!IsViewableName(FileNameOf(path))) return std::nullopt;
-    const std::string native = ToNative(path);
-    const std::wstring system = SystemFolder();
-    if (system.empty() || native.find('"') != std::string::npos || !win32::WidenExact(native)) return std::nullopt;
-    return FileViewer{win32::Narrow(system) + "\\notepad.exe", "\"" + native + "\""};
-}
-
-bool ShowFile(const std::string& path) {
-    const std::optional<FileViewer> viewer = ViewerFor(path);
-    if (!viewer) return false;
-    const std::wstring program = Widen(viewer->program);
-    // The program's own name first, as every command line has it.
-    std::wstring line = L"\"" + program + L"\" " + Widen(viewer->parameters);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    const std::wstring folder = SystemFolder();
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                          &started))
-        return false;
-    UniqueHandle process(started.hProcess), thread(started.hThread);
-    return true;
-}
-
 void StartInProgramFolder() {
     // Libraries from the program's folder and the system's only: never the
     // current folder, never PATH.

@@ -229,40 +229,7 @@ TEST(StartProgram, ProgramThatCannotRunGivesMinusOne) {
     ExpectNoChildren();
 }
 
-TEST(ShowFile, HandsTheNativePathToXdgOpenAsOneArgument) {
-    TempDir dir;
-    const std::string record = dir.str() + "record.txt";
-    const std::string opener = WriteRecorder(dir, "bin/xdg-open", record);
-    ScopedEnv path("PATH", dir.str() + "bin");
-    ScopedEnv wine("WINEPREFIX", "/opt/prefix");
-
-    EXPECT_EQ(ViewerFor("D:\\MDFe\\1\\Erro\\lote 1-rec.err"),
-              (FileViewer{opener, "/opt/prefix/dosdevices/d:/MDFe/1/Erro/lote 1-rec.err"}));
-    EXPECT_TRUE(ShowFile("D:\\MDFe\\1\\Erro\\lote 1-rec.err"));
-    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fs::canonical(fs::current_path()).string(), opener,
-                                                            "/opt/prefix/dosdevices/d:/MDFe/1/Erro/lote 1-rec.err"}));
-    // A name that is more than a document's name is never handed over.
-    EXPECT_EQ(ViewerFor("D:\\MDFe\\1\\Erro\\run.exe,x-mdfe.err"), std::nullopt);
-    EXPECT_FALSE(ShowFile("D:\\MDFe\\1\\Erro\\a.desktop"));
-    ExpectNoChildren();
-}
-
-TEST(ShowFile, SaysSoWhenNoOpenerCanBeStarted) {
-    TempDir dir;
-    ScopedEnv path("PATH", dir.str() + "bin");
-    EXPECT_FALSE(ShowFile("/tmp/x.err"));   // none on PATH
-
-    dir.Write("bin/xdg-open", "#!/bin/sh\n");   // there, but not executable
-    fs::permissions(dir.path() / "bin/xdg-open", fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_FALSE(ShowFile("/tmp/x.err"));
-
-    dir.Write("bin/xdg-open", "not a program");   // executable, but the start fails
-    fs::permissions(dir.path() / "bin/xdg-open", fs::perms::owner_all);
-    EXPECT_FALSE(ShowFile("/tmp/x.err"));
-    ExpectNoChildren();
-}
-
-TEST(ShowFile, OnlyADocumentsNameIsEverOffered) {
+TEST(ViewableName, OnlyADocumentsNameIsEverOffered) {
     struct Case {
         const char* name;
         bool viewable;
@@ -339,22 +306,6 @@ namespace fs = std::filesystem;
 using test::U8;
 using Folder = test::TempDir;
 namespace win32 = platform::win32;
-
-// What "Sim" to the question about a rejected file starts: never the
-// shell nor explorer, which read the name as their own parameters (a file
-// "run.exe,x-mdfe.err" made explorer start the "run.exe" beside it), but
-// Notepad from the system folder with the path quoted as one argument; and
-// never a name that is more than a document's.
-TEST(Win32Services, AFileIsShownByNotepadWithItsPathAsOneArgument) {
-    wchar_t system[MAX_PATH + 1] = {};
-    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
-    const std::string notepad = win32::Narrow(system) + "\\notepad.exe";
-    const std::string path = "C:\\MDFe\\123\\Erro\\lote 1 (c\xC3\xB3pia)-rec.err";
-    EXPECT_EQ(platform::ViewerFor(path), (platform::FileViewer{notepad, "\"" + path + "\""}));
-    EXPECT_TRUE(fs::exists(test::U8(notepad)));
-    for (const char* name : {"run.exe,x-mdfe.err", "a=b-mdfe.err", "%TEMP%-mdfe.err", "x-mdfe.err.exe", "x.lnk"})
-        EXPECT_EQ(platform::ViewerFor(std::string("C:\\MDFe\\123\\Erro\\") + name), std::nullopt) << name;
-}
 
 // Started with the share as its current folder, the program works from its
 // own, and a library planted in the share is never loaded by its bare name.

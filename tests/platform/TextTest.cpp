@@ -156,3 +156,46 @@ TEST(Utf8, AnsiTextBecomesUtf8AndCharactersAreCountedNotBytes) {
 
 }   // namespace
 }   // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+// What the monitor's own viewer shows of a file of the share: the cases in
+// which it differs from the bytes.
+TEST(ViewerText, ShowsTheStartAsTextWithItsControlsEscaped) {
+    const std::string bidiName = "fatura\xE2\x80\xAE"
+                                 "fdp.exe";   // shows as "fatura" + "exe.pdf" reversed
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool cut;
+        std::string shown;
+    } cases[] = {
+        {"UTF-8 as it is, lines and tabs kept", "Rejei\xC3\xA7\xC3\xA3o\r\n\tcStat 539\n", false,
+         "Rejei\xC3\xA7\xC3\xA3o\n\tcStat 539\n"},
+        {"Windows-1252 read as such", "Rejei\xE7\xE3o \x80", false, "Rejei\xC3\xA7\xC3\xA3o \xE2\x82\xAC"},
+        {"C0, DEL, a lone CR, C1 escaped", std::string("a\x1b[2Jb\x7f\rc\xC2\x9B", 11), false,
+         "a\\x1b[2Jb\\x7f\\x0dc\\xc2\\x9b"},
+        {"NUL escaped", std::string("MZ\x90\0\x03", 5), false,
+         "MZ\\xc2\\x90\\x00\\x03"},   // 0x90 is a C1 control in Windows-1252
+        {"bidirectional controls escaped", bidiName + "\xE2\x81\xA6x\xE2\x80\xA8", false,
+         "fatura\\xe2\\x80\\xaefdp.exe\\xe2\\x81\\xa6x\\xe2\\x80\\xa8"},
+        {"a cut start says so", "abc", true, "abc\n… (mostrados só os primeiros 64 KB do arquivo)"},
+        {"a character cut at the end is dropped, the rest stays UTF-8", "a\xC3\xA7\xE2\x82", true,
+         "a\xC3\xA7\n… (mostrados só os primeiros 64 KB do arquivo)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ViewerText(c.bytes, c.cut), c.shown) << c.what;
+}
+
+// Names on the window's lines and in the balloon: every control escaped,
+// line ends too.
+TEST(EscapeControls, ALineCannotBeBrokenOrReordered) {
+    EXPECT_EQ(EscapeControls("a\nb\xE2\x80\xAE"
+                             "c\xE7"),
+              "a\\x0ab\\xe2\\x80\\xaec\\xe7");
+    EXPECT_EQ(EscapeControls("Pend\xC3\xAAncia: 12345678000199 \\ Retorno"),
+              "Pend\xC3\xAAncia: 12345678000199 \\ Retorno");
+}
+
+}   // namespace
+}   // namespace velmora::platform

@@ -2,7 +2,9 @@
 // overlap of the receipt and processing error masks, replacing in "\Erro\".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/FileSystem.h"
 #include "platform/Journal.h"
@@ -153,21 +155,40 @@ TEST_F(ErrorFiles, OnlyErrAndXmlFilesAreOfferedToTheOpener) {
                                "1-rec.2.err\ne mais 1 arquivo(s)");
 }
 
-// "Yes" hands the file to the desktop's opener; on a machine without one the
-// journal says so, and the walk goes on.
-TEST_F(ErrorFiles, YesWithoutAnOpenerIsToldInTheJournal) {
-    test::TempDir journal, noOpener;
-    test::ScopedEnv path("PATH", noOpener.str());
-    platform::journal::OpenAt(journal.str());
-    Drop(kCnpj, "MDFe1-eve.err", "x");
-    Drop(kCnpj, "MDFe2-eve.err", "x");
-    ui.answers = {true, false};
+// "Sim" shows the file's start in the monitor's own viewer and starts no
+// program, whatever the body is (here a Windows program, which a desktop's
+// opener would hand to Wine): openers on PATH would leave a mark. The text
+// is read through the held "\Erro\": an "Erro" swapped for a link while the
+// question waits shows nothing of where the link points.
+TEST_F(ErrorFiles, YesShowsTheTextItselfAndStartsNoProgram) {
+    test::TempDir bin, elsewhere;
+    const std::string mark = bin.str() + "started";
+    for (const char* opener : {"xdg-open", "wine", "notepad.exe", "sh"}) {
+        bin.Write(opener, "#!/bin/sh\necho \"$0\" >> '" + mark + "'\n");
+        fs::permissions(bin.path() / opener, fs::perms::owner_all);
+    }
+    test::ScopedEnv path("PATH", bin.str());
+    std::string program = "MZ\x90";
+    program += std::string("\0\x03\0\0\0", 5) + "This program cannot be run in DOS mode.\r\n";
+    program.resize(100 * 1024, 'A');
+    Drop(kCnpj, "a-mdfe.err", program);
+    elsewhere.Write("a-mdfe.err", "planted");
+    ui.AtQuestion([&] {
+        fs::rename(Folder(kCnpj, "Erro"), Folder(kCnpj, "Erro.old"));
+        fs::create_directory_symlink(elsewhere.path(), Folder(kCnpj, "Erro"));
+    });
+    ui.answers = {true};
     RunPass(kCnpj);
-    platform::journal::Close();
-    EXPECT_EQ(WhereIs(kCnpj, "MDFe2-eve.err"), "Erro");
-    const std::string log = journal.Read("monitor.log");
-    EXPECT_NE(log.find("não foi possível abrir " + Root() + kCnpj + "\\Erro\\MDFe1-eve.err"), std::string::npos) << log;
-    EXPECT_EQ(log.find("MDFe2-eve.err: nenhum"), std::string::npos);
+    ASSERT_EQ(ui.viewed.size(), 1u);
+    EXPECT_EQ(ui.viewed[0].title, Root() + kCnpj + "\\Erro\\a-mdfe.err");
+    const std::string& text = ui.viewed[0].text;
+    EXPECT_EQ(text.rfind("MZ\\xc2\\x90\\x00\\x03\\x00\\x00\\x00This program cannot be run in DOS mode.\n", 0), 0u)
+        << text.substr(0, 80);
+    EXPECT_NE(text.find("… (mostrados só os primeiros 64 KB do arquivo)"), std::string::npos);
+    EXPECT_LT(text.size(), 66u * 1024);
+    EXPECT_EQ(text.find("planted"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // a detached start would have run by now
+    EXPECT_FALSE(fs::exists(mark)) << bin.Read("started");
 }
 
 }   // namespace

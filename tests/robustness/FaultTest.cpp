@@ -281,10 +281,11 @@ TEST_F(Fault, ADestinationThatCannotTakeFilesLeavesThemAfterTheirUpdateAndTheWal
         EXPECT_EQ(db.Value(std::string("select ") + c.column + " from mov_mdfe where id_mdf = " + std::to_string(id)),
                   c.written);
 
-        // Once the folder is back, the next pass handles the files again
-        // from the start.
+        // Once the folder is back, the next pass due after the back-off
+        // handles the files again from the start.
         fs::remove(Folder(kCnpj, c.blocked));
         CriaPastas(Root(), kCnpj);
+        hooked.MoveClock(std::chrono::minutes(6));
         EXPECT_NO_THROW(RunPass(kCnpj));
         for (const auto& [name, content] : c.files) {
             EXPECT_NE(WhereIs(kCnpj, name), "Retorno") << name;

@@ -51,6 +51,7 @@ public:
     void MostraArquivo(const std::string& name) override {
         fileName = name;
         fileNames.push_back(name);
+        if (!name.empty()) moved += perFile;
         if (!name.empty()) RunNext(atFileName);
     }
     void ShowCounters(const Contadores& c) override {
@@ -75,6 +76,7 @@ public:
     }
     // The box open now returns as it would once closed (a question: No).
     void CloseBoxes() override { ++boxesClosed; }
+    void ShowFileText(const std::string& title, const std::string& text) override { viewed.push_back({title, text}); }
     void CloseAndQuit() override { ++closed; }
 
     // Runs `action` at the next pump (as if its message were waiting).
@@ -91,6 +93,11 @@ public:
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::vector<std::string> notices;
+    struct ViewedFile {
+        std::string title;
+        std::string text;
+    };
+    std::vector<ViewedFile> viewed;   // what the monitor's own viewer showed
     std::vector<std::string> fileNames;
     std::vector<bool> timerChanges;
     std::string fileName;
@@ -109,6 +116,9 @@ public:
     bool timer = false;
     std::chrono::milliseconds slept{0};
     std::chrono::milliseconds moved{0};   // the clock moved by the test, besides the waits
+    // What each file taken up costs on the clock (a slow share): the clock
+    // moves by it whenever a file's name is put on the window.
+    std::chrono::milliseconds perFile{0};
 
 private:
     void RunQueued() {

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -296,6 +297,30 @@ TEST(MainWindow, TextsFromFilesAreShownAsPlainTextNeverAsMarkup) {
         EXPECT_EQ(box.format, Qt::PlainText) << box.text;
         EXPECT_TRUE(box.text == texts[0] || box.text == texts[1]) << box.text;
     }
+}
+
+// "Sim" to the question about a rejected file: the monitor's own window
+// shows the text, read-only and as plain text, titled with the file, and
+// stays while the main window sits in the notification area; closing it
+// frees it.
+TEST(FileViewer, ShowsTheTextReadOnlyBesideTheMainWindow) {
+    Window w;
+    w.CreateTrayIcon();
+    const std::string text = "<a href=\"file:///\">x</a>\nlinha 2\tcom tab";
+    w.ShowFileText("D:\\MDFe\\1\\Erro\\a-mdfe.err", text);
+    ASSERT_EQ(w.Viewers().size(), 1u);
+    FileViewer* viewer = w.Viewers()[0];
+    ASSERT_TRUE(WaitUntil([&] { return viewer->isVisible(); }));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(viewer->windowTitle().toStdString(), "D:\\MDFe\\1\\Erro\\a-mdfe.err");
+    auto* memo = viewer->findChild<QPlainTextEdit*>("memTexto");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->toPlainText().toStdString(), text);
+    QPointer<FileViewer> alive(viewer);
+    viewer->findChild<QPushButton*>("btnFechar")->click();
+    ASSERT_TRUE(WaitUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(w.Viewers().empty());
 }
 
 TEST(MainWindow, WaitKeepsTheWindowAnsweringUntilTheTimeIsUp) {
