@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -18,6 +19,15 @@
 #include "tests/maintenance/LocalServers.h"
 #include "tests/support/TcpRelay.h"
 #include "tests/tools/Conferencia.h"
+
+namespace velmora::test {
+
+// How the parameterised tests name a client in their listing.
+void PrintTo(WindowsClient client, std::ostream* out) {
+    *out << (client == WindowsClient::Firebird256 ? "Firebird 2.5.6" : "Firebird 4.0.6");
+}
+
+}   // namespace velmora::test
 
 namespace velmora::test::wine {
 namespace {
@@ -179,9 +189,6 @@ TEST_P(WineE2eClient, ADayOfResultsForTwoCompanies) {
                                                    w.Prints().front().parameters);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, WineE2eClient,
-                         ::testing::Values(WindowsClient::Firebird406, WindowsClient::Firebird256), ClientName);
-
 // The updater missing from the update folder: it is downloaded from the
 // address given for tests (a server of the test's own), and the newer copy
 // in the update folder hands over to it, with the folders it needs.
@@ -212,10 +219,11 @@ TEST_F(WineE2e, TheUpdateCheckDownloadsTheUpdaterAndHandsOverToIt) {
 }
 
 // The server goes away under a running monitor: the same message and end as
-// the Linux program's, and the journal says why.
-TEST_F(WineE2e, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
+// the Linux program's, and the journal says why, whichever client reports
+// the lost connection.
+TEST_P(WineE2eClient, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
     TcpRelay relay;
-    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port())});
+    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port()), .client = GetParam()});
     w.Database().AddCompany("12345678000195");
     w.StartErp();
     StartAndWait(w);
@@ -230,6 +238,9 @@ TEST_F(WineE2e, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
     EXPECT_TRUE(w.Boxes()[0].text.starts_with("O sistema será finalizado. Erro: ")) << w.Boxes()[0].text;
     EXPECT_NE(w.Journal().find("fim: O sistema será finalizado. Erro: "), std::string::npos) << w.Journal();
 }
+
+INSTANTIATE_TEST_SUITE_P(Clients, WineE2eClient,
+                         ::testing::Values(WindowsClient::Firebird406, WindowsClient::Firebird256), ClientName);
 
 }   // namespace
 }   // namespace velmora::test::wine
