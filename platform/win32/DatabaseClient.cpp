@@ -151,13 +151,12 @@ LoadedClient LoadClient(std::vector<std::string>& problems) {
     return {};
 }
 
-std::mutex clientLock;
-// Kept loaded for the life of the process: the handles the client gave out
-// live in it.
-LoadedClient loaded;
-
 const LoadedClient& Client() {
-    std::lock_guard<std::mutex> guard(clientLock);
+    static std::mutex lock;
+    // Kept loaded for the life of the process: the handles the client gave
+    // out live in it.
+    static LoadedClient loaded;
+    std::lock_guard<std::mutex> guard(lock);
     if (loaded.module) return loaded;
     std::vector<std::string> problems;
     loaded = LoadClient(problems);
