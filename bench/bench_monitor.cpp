@@ -32,6 +32,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/NullUi.h"
@@ -679,14 +680,28 @@ int History(const std::string& folder, int n, int history, int rounds) {
 
 // ------------------------------------------------------------------ the Windows program
 
+// The real 32-bit clients the Windows rows run with, each a row of its own.
+struct WindowsClientRow {
+    test::WindowsClient client;
+    const char* name;   // as the subcommand and the row take it
+};
+constexpr WindowsClientRow kWindowsClients[] = {{test::WindowsClient::Firebird406, "4.0.6"},
+                                                {test::WindowsClient::Firebird256, "2.5.6"}};
+
+test::WindowsClient WindowsClientNamed(const std::string& name) {
+    for (const WindowsClientRow& row : kWindowsClients)
+        if (name == row.name) return row.client;
+    throw std::runtime_error("no Windows client " + name);
+}
+
 // The Windows build's count program (VELMORA_WINDOWS_BUILD_DIR, or the
 // tree's build-windows/, target bench_calls), with the Windows client the
 // tests use and Wine: "" when one is missing, and the row is left out.
-std::string WindowsCounter() {
+std::string WindowsCounter(test::WindowsClient client = test::WindowsClient::Firebird406) {
     const char* given = std::getenv("VELMORA_WINDOWS_BUILD_DIR");
     const std::string build = given && *given ? given : std::string(VELMORA_SOURCE_DIR) + "/build-windows";
     const std::string counter = build + "/bench/bench_calls.exe";
-    if (!fs::is_regular_file(counter) || !test::WhyNoWindowsClient().empty()) return "";
+    if (!fs::is_regular_file(counter) || !test::WhyNoWindowsClient(client).empty()) return "";
     return std::system("wine --version >/dev/null 2>&1") == 0 ? counter : "";
 }
 
@@ -728,8 +743,8 @@ int RunWithOutput(const std::vector<std::string>& args, const std::vector<std::s
 // prefix of its own, against the database of `folder` on the loopback server
 // (VELMORA_FB_SERVER), with the exchange root through drive Z: and `busy`
 // closing results waiting outside the tree for the busy tick.
-int WindowsCalls(const std::string& folder, int ticks, int busy) {
-    const std::string counter = WindowsCounter();
+int WindowsCalls(const std::string& folder, int ticks, int busy, test::WindowsClient client) {
+    const std::string counter = WindowsCounter(client);
     const char* server = std::getenv("VELMORA_FB_SERVER");
     if (counter.empty() || !server) throw std::runtime_error("no Windows build, Windows client, Wine or server");
     {
@@ -752,7 +767,7 @@ int WindowsCalls(const std::string& folder, int ticks, int busy) {
     fs::create_directories(program);
     fs::create_directories(folder + "home");
     fs::copy_file(counter, program + "bench_calls.exe");
-    fs::copy_file(test::WindowsClientLibrary(), program + "fbclient.dll");
+    fs::copy_file(test::WindowsClientLibrary(client), program + "fbclient.dll");
     const std::vector<std::string> env = {"WINEPREFIX=" + folder + "prefix", "WINEDEBUG=-all",
                                           "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
                                           "HOME=" + folder + "home"};
@@ -853,11 +868,14 @@ int Driver(const std::string& self, bool quick) {
     Run({self, "prepare", dCalls, std::to_string(companies), std::to_string(small)});
     auto calls = Figures(Run({self, "calls", dCalls, std::to_string(countedTicks), std::to_string(small)}));
     // The same counts for the Windows program, under Wine.
-    std::map<std::string, std::string> windowsCalls;
-    if (std::getenv("VELMORA_FB_SERVER") && !WindowsCounter().empty()) {
-        const std::string dWindows = sub("windows");
+    // With each real client: the C API costs the same calls whichever it is.
+    std::vector<std::pair<const char*, std::map<std::string, std::string>>> windowsCalls;
+    for (const WindowsClientRow& row : kWindowsClients) {
+        if (!std::getenv("VELMORA_FB_SERVER") || WindowsCounter(row.client).empty()) continue;
+        const std::string dWindows = sub(std::string("windows-") + row.name);
         Run({self, "prepare", dWindows, std::to_string(companies), std::to_string(small)});
-        windowsCalls = Figures(Run({self, "windows", dWindows, std::to_string(countedTicks), std::to_string(small)}));
+        windowsCalls.emplace_back(row.name, Figures(Run({self, "windows", dWindows, std::to_string(countedTicks),
+                                                         std::to_string(small), row.name})));
     }
     // Pendências: the records' look over the companies of the idle tick and
     // a large backlog's MDF-e records.
@@ -907,17 +925,18 @@ int Driver(const std::string& self, bool quick) {
                 "%.2f a file | an idle tick: %.0f calls | | <= %.2f a file | %s |\n",
                 busyFiles, calls["companies"].c_str(), busyCalls, perFile, idleTickCalls, kBusyCallsPerFileBefore,
                 verdict(perFile <= kBusyCallsPerFileBefore));
-    if (!windowsCalls.empty()) {
-        const double wIdle = Number(windowsCalls, "idle_calls"), wFloor = Number(windowsCalls, "floor_calls");
-        std::printf("| 3b-w | The same, the Windows program under Wine | %.2f calls | one look at the return folder: "
-                    "%.2f calls | %.3f | <= 8 calls | %s |\n",
-                    wIdle, wFloor, wIdle / wFloor, verdict(wIdle <= 8));
-        const double wBusy = Number(windowsCalls, "busy_calls"), wFiles = Number(windowsCalls, "busy_files");
-        const double wIdleTick = wIdle * Number(windowsCalls, "companies");
+    for (const auto& [client, figures] : windowsCalls) {
+        const double wIdle = Number(figures, "idle_calls"), wFloor = Number(figures, "floor_calls");
+        std::printf(
+            "| 3b-w | The same, the Windows program under Wine, Firebird %s client | %.2f calls | one look at the "
+            "return folder: %.2f calls | %.3f | <= 8 calls | %s |\n",
+            client, wIdle, wFloor, wIdle / wFloor, verdict(wIdle <= 8));
+        const double wBusy = Number(figures, "busy_calls"), wFiles = Number(figures, "busy_files");
+        const double wIdleTick = wIdle * Number(figures, "companies");
         const double wPerFile = (wBusy - wIdleTick) / wFiles;
-        std::printf("| 3c-w | The same, the Windows program under Wine | %.0f calls, %.2f a file | an idle tick: %.0f "
-                    "calls | | <= %.2f a file | %s |\n",
-                    wBusy, wPerFile, wIdleTick, kWindowsBusyCallsPerFileBefore,
+        std::printf("| 3c-w | The same, the Windows program under Wine, Firebird %s client | %.0f calls, %.2f a file | "
+                    "an idle tick: %.0f calls | | <= %.2f a file | %s |\n",
+                    client, wBusy, wPerFile, wIdleTick, kWindowsBusyCallsPerFileBefore,
                     verdict(wPerFile <= kWindowsBusyCallsPerFileBefore));
     }
     std::printf("| 4 | Peak RSS, drain of %d over the idle program | +%.2f MB (idle %.1f MB, peak %.1f MB) | bare "
@@ -971,7 +990,8 @@ int main(int argc, char** argv) {
         if (a[1] == "idle" && argc == 4) return Idle(a[2], std::stoi(a[3]));
         if (a[1] == "pending" && argc == 4) return Pending(a[2], std::stoi(a[3]));
         if (a[1] == "calls" && argc == 5) return Calls(a[2], std::stoi(a[3]), std::stoi(a[4]));
-        if (a[1] == "windows" && argc == 5) return WindowsCalls(a[2], std::stoi(a[3]), std::stoi(a[4]));
+        if (a[1] == "windows" && argc == 6)
+            return WindowsCalls(a[2], std::stoi(a[3]), std::stoi(a[4]), WindowsClientNamed(a[5]));
         if (a[1] == "history" && argc == 6) return History(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));
         if (a[1] == "processing" && argc == 6)
             return Processing(a[2], std::stoi(a[3]), std::stoi(a[4]), std::stoi(a[5]));

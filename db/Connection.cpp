@@ -1,15 +1,13 @@
-// The connection over the Firebird OO API.
+// The connection over Firebird's C API.
 #include "db/Connection.h"
 #include <utility>
-#include <ibase.h>
+#include "db/ClientApi.h"
+#include "db/ConnectionBlock.h"
 #include "db/FirebirdClient.h"
+#include "db/StatusVector.h"
 #include "db/Transaction.h"
 
 namespace velmora::db {
-
-using client::Guarded;
-using client::Ref;
-using Firebird::ThrowStatusWrapper;
 
 Connection::Connection(std::string name, std::string databaseName, ConnectionOptions options)
     : name_(std::move(name)), databaseName_(std::move(databaseName)), options_(std::move(options)),
@@ -28,40 +26,40 @@ Connection::~Connection() {
         if (transaction->connection_ == this) transaction->connection_ = nullptr;
     }
     if (defaultTransaction_ && defaultTransaction_->connection_ == this) defaultTransaction_->connection_ = nullptr;
-    impl_->attachment.reset();
 }
 
-bool Connection::Connected() const { return impl_->attachment != nullptr; }
+bool Connection::Connected() const { return impl_->attachment != 0; }
 
 void Connection::Connect() {
     if (Connected()) return;
-    const client::Target target = client::ResolveDatabaseName(databaseName_);
-    Guarded([&](ThrowStatusWrapper* status) {
-        if (!impl_->provider) impl_->provider.reset(client::Master()->getDispatcher());
-        auto dpb = client::ConnectionBlock(status, options_);
-        impl_->attachment.reset(impl_->provider->attachDatabase(status, target.path.c_str(),
-                                                                dpb->getBufferLength(status), dpb->getBuffer(status)));
-    });
+    const client::ClientApi& api = client::Api();
+    const std::string path = client::NameForClient(client::ResolveDatabaseName(databaseName_), api.knowsUtf8FileName);
+    const client::ConnectionBlock dpb(options_, api.knowsUtf8FileName);
+    client::StatusVector status;
+    isc_db_handle handle = 0;
+    status.Check(api.attachDatabase(status.get(), 0, path.c_str(), &handle, dpb.Length(), dpb.Data()));
+    impl_->attachment = handle;
 }
 
 void Connection::Disconnect() {
     if (!Connected()) return;
-    try {
-        // Every open transaction ends with its default action, commit; each
-        // leaves the list as it ends.
-        while (!impl_->transactions.empty()) impl_->transactions.back()->CommitBeforeDetach();
-        client::Status status;
-        impl_->attachment->detach(status.get());
-        impl_->attachment.release();   // detach released it
+    client::StatusVector status;
+    // Every open transaction ends with its default action, commit; each
+    // leaves the list as it ends.
+    bool ended = true;
+    while (ended && !impl_->transactions.empty()) ended = impl_->transactions.back()->CommitBeforeDetach(status);
+    if (ended && client::Api().detachDatabase(status.get(), &impl_->attachment) == 0) {
+        impl_->attachment = 0;
         return;
-    } catch (const Firebird::FbException& e) {
-        if (!client::IsConnectionLost(e.getStatus())) throw DatabaseError(client::StatusText(e.getStatus()));
-        // The server or the network went away: nothing can be committed or
-        // detached any more, so we only let go of our handles. The settings
-        // stay and the next statement connects again.
     }
+    if (!status.IsConnectionLost()) throw DatabaseError(status.Text());
+    // The server or the network went away: nothing can be committed or
+    // detached any more, so we only let go of our handles. The settings
+    // stay and the next statement connects again.
     for (Transaction* transaction : std::exchange(impl_->transactions, {})) transaction->Forget();
-    impl_->attachment.reset();
+    impl_->attachment = 0;
 }
+
+std::string ClientLibraryFile() { return client::Api().file; }
 
 }   // namespace velmora::db

@@ -1,5 +1,5 @@
 #pragma once
-// The connection of a database session, over the Firebird OO API.
+// The connection of a database session, over Firebird's C API.
 #include <memory>
 #include <string>
 #include "db/Errors.h"
@@ -59,5 +59,10 @@ private:
     Transaction* defaultTransaction_ = nullptr;
     std::unique_ptr<Impl> impl_;
 };
+
+// The file of the Firebird client library the sessions use, loaded when
+// first needed ("/usr/lib/x86_64-linux-gnu/libfbclient.so.2",
+// "C:\ERP\fbclient.dll"). Throws DatabaseUnreachable without a usable one.
+std::string ClientLibraryFile();
 
 }   // namespace velmora::db

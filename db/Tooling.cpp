@@ -1,29 +1,26 @@
 #include "db/Tooling.h"
 #include <string_view>
-#include <ibase.h>
+#include "db/ClientApi.h"
+#include "db/ConnectionBlock.h"
 #include "db/FirebirdClient.h"
+#include "db/StatusVector.h"
 #include "platform/Text.h"
 
 namespace velmora::db {
 
-using client::Guarded;
-using client::Ref;
-using Firebird::ThrowStatusWrapper;
-
 void CreateDatabase(const std::string& name, const ConnectionOptions& options) {
-    const client::Target target = client::ResolveDatabaseName(name);
-    Guarded([&](ThrowStatusWrapper* status) {
-        Ref<Firebird::IProvider> provider(client::Master()->getDispatcher());
-        auto dpb = client::ConnectionBlock(status, options);
-        dpb->insertInt(status, isc_dpb_sql_dialect, static_cast<int>(options.sqlDialect));
-        dpb->insertString(status, isc_dpb_set_db_charset, "WIN1252");
-        // Only tests and the demo create databases: no sync on every commit.
-        dpb->insertInt(status, isc_dpb_force_write, 0);
-        Ref<Firebird::IAttachment> attachment(provider->createDatabase(
-            status, target.path.c_str(), dpb->getBufferLength(status), dpb->getBuffer(status)));
-        attachment->detach(status);
-        attachment.release();
-    });
+    const client::ClientApi& api = client::Api();
+    if (!api.createDatabase) throw DatabaseError(api.file + ": o cliente do Firebird não cria bancos de dados");
+    const std::string path = client::NameForClient(client::ResolveDatabaseName(name), api.knowsUtf8FileName);
+    client::ConnectionBlock dpb(options, api.knowsUtf8FileName);
+    dpb.AddNumber(isc_dpb_sql_dialect, static_cast<int32_t>(options.sqlDialect));
+    dpb.AddText(isc_dpb_set_db_charset, "WIN1252");
+    // Only tests and the demo create databases: no sync on every commit.
+    dpb.AddNumber(isc_dpb_force_write, 0);
+    client::StatusVector status;
+    isc_db_handle attachment = 0;
+    status.Check(api.createDatabase(status.get(), 0, path.c_str(), &attachment, dpb.Length(), dpb.Data(), 0));
+    status.Check(api.detachDatabase(status.get(), &attachment));
 }
 
 std::vector<std::string> SplitSqlScript(const std::string& script) {

@@ -1,14 +1,14 @@
-// The transaction over the Firebird OO API.
+// The transaction over Firebird's C API.
 #include "db/Transaction.h"
 #include <algorithm>
 #include <utility>
+#include "db/ClientApi.h"
 #include "db/Connection.h"
 #include "db/FirebirdClient.h"
+#include "db/StatusVector.h"
+#include "db/TransactionBlock.h"
 
 namespace velmora::db {
-
-using client::Guarded;
-using Firebird::ThrowStatusWrapper;
 
 Transaction::Transaction(std::string name, Connection& connection, TransactionOptions options)
     : name_(std::move(name)), connection_(&connection), options_(options), impl_(std::make_unique<Impl>()) {}
@@ -19,49 +19,53 @@ Transaction::~Transaction() {
             Commit();   // the default action
         } catch (const Error&) {
             // Nothing can report from here; the server rolls back what it
-            // still holds once the handle is released below.
+            // still holds once the attachment goes.
         }
     }
     Forget();
     if (connection_ && connection_->DefaultTransaction() == this) connection_->SetDefaultTransaction(nullptr);
 }
 
-bool Transaction::Active() const { return impl_->handle != nullptr; }
+bool Transaction::Active() const { return impl_->handle != 0; }
 
 void Transaction::EnsureStarted() {
     if (Active()) return;
     if (!connection_) throw Error(name_ + ": the transaction has no database");
     connection_->EnsureConnected();
-    const std::vector<unsigned char> tpb = client::TransactionBlock(options_);
-    Guarded([&](ThrowStatusWrapper* status) {
-        impl_->handle.reset(
-            connection_->impl_->attachment->startTransaction(status, static_cast<unsigned>(tpb.size()), tpb.data()));
-    });
+    const client::ClientApi& api = client::Api();
+    const client::TransactionBlock tpb(options_);
+    client::StatusVector status;
+    isc_tr_handle handle = 0;
+    status.Check(api.startTransaction(status.get(), &handle, 1, &connection_->impl_->attachment,
+                                      static_cast<int>(tpb.Length()), tpb.Data()));
+    impl_->handle = handle;
     impl_->startedOn = connection_;
     connection_->impl_->transactions.push_back(this);
 }
 
 void Transaction::CommitRetaining() {
     if (!Active()) return;   // nothing was done in it yet
-    Guarded([&](ThrowStatusWrapper* status) { impl_->handle->commitRetaining(status); });
+    client::StatusVector status;
+    status.Check(client::Api().commitRetaining(status.get(), &impl_->handle));
 }
 
 void Transaction::Commit() {
     if (!Active()) return;
-    Guarded([&](ThrowStatusWrapper* status) { impl_->handle->commit(status); });
-    impl_->handle.release();   // commit released it
+    client::StatusVector status;
+    status.Check(client::Api().commitTransaction(status.get(), &impl_->handle));
     Forget();
 }
 
-void Transaction::CommitBeforeDetach() {
-    client::Status status;
-    impl_->handle->commit(status.get());
-    impl_->handle.release();   // commit released it
+bool Transaction::CommitBeforeDetach(client::StatusVector& status) {
+    if (client::Api().commitTransaction(status.get(), &impl_->handle) != 0) return false;
     Forget();
+    return true;
 }
 
 void Transaction::Forget() {
-    impl_->handle.reset();
+    // A handle the client still knows (its server went away) is only let
+    // go of: nothing can end it there any more.
+    impl_->handle = 0;
     if (Connection* owner = impl_->startedOn) {
         auto& list = owner->impl_->transactions;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());

@@ -1,5 +1,5 @@
 #pragma once
-// The transaction of a database session, over the Firebird OO API.
+// The transaction of a database session, over Firebird's C API.
 #include <memory>
 #include <string>
 #include "db/Errors.h"
@@ -7,6 +7,9 @@
 namespace velmora::db {
 
 class Connection;
+namespace client {
+class StatusVector;
+}
 
 // How the transaction meets other connections' work. It always writes.
 struct TransactionOptions {
@@ -47,10 +50,10 @@ private:
     friend class Query;
     struct Impl;
     void Forget();   // the attachment went away under it, or a statement ended it
-    // Its connection is about to detach: commits, and lets a failure of the
-    // client through as it came, for the connection to tell a lost server
-    // from a refused commit.
-    void CommitBeforeDetach();
+    // Its connection is about to detach: commits; false when that failed,
+    // with the client's errors left in `status` for the connection to tell
+    // a lost server from a refused commit.
+    bool CommitBeforeDetach(client::StatusVector& status);
     std::string name_;
     Connection* connection_;
     TransactionOptions options_;

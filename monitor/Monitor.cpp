@@ -89,7 +89,10 @@ void Monitor::FormCreate() {
     // What an earlier run could not print is tried again at this start.
     prints_.Load(platform::journal::Folder());
     ConectaBanco(configuration.LocalBanco());
-    platform::journal::Write("início do monitor (" + versionText_ + "); banco " + session_.DatabaseName());
+    // The client the workstation had is named: which one a monitor talks
+    // through is the first thing asked when a session behaves otherwise.
+    platform::journal::Write("início do monitor (" + versionText_ + "); banco " + session_.DatabaseName() +
+                             "; cliente " + db::ClientLibraryFile());
     // From here on the monitor keeps ticking whatever happens: a first cycle
     // or an update check that fails is shown in the error box, and the next
     // tick tries again. A monitor that never ticks would never notice that

@@ -11,14 +11,28 @@
 #   firebird_server_running true while port 3050 answers
 #
 # Starting is idempotent: a server that already runs is kept when it accepts
-# the monitor's password, and restarted with the password set otherwise.
-# Needs root (it switches to the firebird user and writes under /run).
+# the monitor's password and its configuration is already the one below,
+# and restarted with the password and the configuration set otherwise.
+# Needs root (it switches to the firebird user and writes under /run and
+# /etc/firebird).
+#
+# The server also speaks to the clients from before Firebird 3 (the 2.5
+# client the Windows program is tested with): firebird.conf gets
+#   AuthServer = Srp, Legacy_Auth
+#   UserManager = Srp, Legacy_UserManager
+#   WireCrypt = Enabled
+# (those clients can neither do Srp nor encrypt the wire), and SYSDBA is
+# known to the legacy user manager too, with the same password. The legacy
+# hash reads a password's first 8 characters only: "quarzbell" goes in as
+# "quarzbel", and a 2.5 client logs in with the whole word or with any
+# other that begins with those 8.
 
 VELMORA_FB_USER=SYSDBA
 VELMORA_FB_PASSWORD=quarzbell
 VELMORA_FB_SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
 VELMORA_FB_RUN_DIR=/run/firebird3.0
 VELMORA_FB_PID_FILE=$VELMORA_FB_RUN_DIR/firebird.pid
+VELMORA_FB_CONF=/etc/firebird/3.0/firebird.conf
 
 firebird_server_running() {
     # bash's /dev/tcp: a connect that succeeds means the server listens.
@@ -38,6 +52,66 @@ _velmora_fb_set_password() {
     printf "create or alter user %s password '%s' using plugin Srp;\ncommit;\n" \
         "$VELMORA_FB_USER" "$VELMORA_FB_PASSWORD" |
         runuser -u firebird -- isql-fb -q -user "$VELMORA_FB_USER" "$VELMORA_FB_SECURITY_DB"
+}
+
+# The settings the server needs for the legacy clients, one "name = value" a
+# line.
+_velmora_fb_settings() {
+    printf '%s\n' "AuthServer = Srp, Legacy_Auth" "UserManager = Srp, Legacy_UserManager" "WireCrypt = Enabled"
+}
+
+# True when firebird.conf already holds every one of those settings.
+_velmora_fb_conf_ok() {
+    local line name
+    while IFS= read -r line; do
+        name=${line%% =*}
+        [ "$(grep -E "^[[:space:]]*$name[[:space:]]*=" "$VELMORA_FB_CONF" | tail -n1 | sed -E 's/[[:space:]]+/ /g; s/ $//')" = "$line" ] ||
+            return 1
+    done < <(_velmora_fb_settings)
+}
+
+# Puts the settings into firebird.conf: an active line of the same name is
+# commented out, and the setting is added at the end. The server reads the
+# file when it starts.
+_velmora_fb_configure() {
+    local line name
+    while IFS= read -r line; do
+        name=${line%% =*}
+        sed -i -E "s/^([[:space:]]*$name[[:space:]]*=)/# (velmora) \1/" "$VELMORA_FB_CONF"
+        printf '%s\n' "$line" >>"$VELMORA_FB_CONF"
+    done < <(_velmora_fb_settings)
+}
+
+# SYSDBA for the legacy user manager, set through the running server (it
+# keeps those users in its security database, which it lets no client open
+# remotely): the statement runs on a scratch database that is dropped after.
+_velmora_fb_set_legacy_user() {
+    local folder rc
+    folder=$(mktemp -d /tmp/velmora-fb-users-XXXXXX) || return 1
+    chown firebird:firebird "$folder"
+    printf "%s\n%s\n%s\n%s\n" \
+        "create database 'localhost:$folder/users.fdb';" \
+        "create or alter user $VELMORA_FB_USER password '$VELMORA_FB_PASSWORD' using plugin Legacy_UserManager;" \
+        "commit;" "drop database;" |
+        isql-fb -q -user "$VELMORA_FB_USER" -password "$VELMORA_FB_PASSWORD" >/dev/null
+    rc=$?
+    rm -rf "$folder"
+    [ $rc -eq 0 ] && _velmora_fb_legacy_user_ok
+}
+
+# True when the legacy user manager knows SYSDBA (asked on a scratch
+# database as above: sec$users answers on any).
+_velmora_fb_legacy_user_ok() {
+    local folder found
+    folder=$(mktemp -d /tmp/velmora-fb-users-XXXXXX) || return 1
+    chown firebird:firebird "$folder"
+    found=$(printf "%s\n%s\n%s\n" \
+        "create database 'localhost:$folder/users.fdb';" \
+        "set heading off; select count(*) from sec\$users where sec\$user_name = '$VELMORA_FB_USER' and sec\$plugin = 'Legacy_UserManager';" \
+        "drop database;" |
+        isql-fb -q -user "$VELMORA_FB_USER" -password "$VELMORA_FB_PASSWORD" 2>/dev/null)
+    rm -rf "$folder"
+    printf '%s\n' "$found" | grep -qE '^[[:space:]]*1[[:space:]]*$'
 }
 
 _velmora_fb_wait() {
@@ -65,12 +139,20 @@ _velmora_fb_need_root() {
 }
 
 firebird_server_start() {
-    if firebird_server_running && _velmora_fb_password_ok; then
+    if firebird_server_running && _velmora_fb_password_ok && _velmora_fb_conf_ok; then
+        # Set every time: what the legacy user manager holds cannot be
+        # checked from here (no client of this machine speaks the legacy
+        # authentication), and setting it again is harmless.
+        if ! _velmora_fb_set_legacy_user; then
+            echo "firebird-server: could not make SYSDBA known to the legacy user manager" >&2
+            return 1
+        fi
         export VELMORA_FB_SERVER=localhost
         return 0
     fi
     _velmora_fb_need_root firebird_server_start || return 1
     firebird_server_stop || return 1
+    _velmora_fb_conf_ok || _velmora_fb_configure
 
     _velmora_fb_set_password || {
         echo "firebird-server: could not set the SYSDBA password" >&2
@@ -90,6 +172,10 @@ firebird_server_start() {
     _velmora_fb_wait up || return 1
     if ! _velmora_fb_password_ok; then
         echo "firebird-server: the server refuses the monitor's SYSDBA password" >&2
+        return 1
+    fi
+    if ! _velmora_fb_set_legacy_user; then
+        echo "firebird-server: could not make SYSDBA known to the legacy user manager" >&2
         return 1
     fi
     export VELMORA_FB_SERVER=localhost

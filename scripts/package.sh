@@ -34,16 +34,32 @@ Onde instalar
   atalho para ele na pasta Inicializar do usuário.
 
 Cliente do Firebird
-  O monitor usa o fbclient.dll do Firebird 3 ou mais novo, de 32 bits: o mesmo
-  que o velmora Empresa usa. Ele é procurado, nesta ordem, na pasta do programa,
-  na pasta de sistema dos programas de 32 bits (SysWOW64 num Windows de 64 bits,
-  System32 num de 32 bits) e na pasta da instância padrão do Firebird. Nunca na
-  pasta atual nem no PATH.
+  O monitor usa o cliente do Firebird que o velmora Empresa usa, de 32 bits:
+  o fbclient.dll de qualquer versão do Firebird ou, na falta dele, o
+  gds32.dll. Cada nome é procurado, nesta ordem, na pasta do programa, na
+  pasta de sistema dos programas de 32 bits (SysWOW64 num Windows de 64 bits,
+  System32 num de 32 bits) e na pasta da instância padrão do Firebird. Nunca
+  na pasta atual nem no PATH. O diário diz qual arquivo foi usado.
 
-  Se faltar, ou se for o de 64 bits, ou o de uma versão anterior à 3 (ou só
-  houver gds32.dll), o monitor mostra "O Sistema não conseguiu conectar com a
-  base de dados." com o motivo e o arquivo encontrado, e se encerra. Instale
-  então o cliente do Firebird 3 ou mais novo, de 32 bits, na pasta do programa.
+  Testados: os clientes do Firebird 4.0 e 2.5. Devem funcionar, sem teste:
+  os do Firebird 3 e 5, os mais antigos (1.5, 2.0, 2.1) e o gds32.dll do
+  InterBase.
+
+  Com um cliente 2.5 ou mais antigo, um servidor Firebird 3 ou mais novo
+  precisa aceitar a autenticação antiga. No firebird.conf do servidor:
+      AuthServer = Srp, Legacy_Auth
+      UserManager = Srp, Legacy_UserManager
+      WireCrypt = Enabled
+  reinicie o servidor e cadastre o usuário (SYSDBA) também no gerenciador
+  antigo:
+      create or alter user SYSDBA password '<senha>' using plugin Legacy_UserManager;
+  Na autenticação antiga só contam os 8 primeiros caracteres da senha.
+
+  Se faltar o cliente, se for o de 64 bits, ou se a biblioteca encontrada não
+  tiver a API C do Firebird, o monitor mostra "O Sistema não conseguiu
+  conectar com a base de dados." com o motivo e o arquivo encontrado, e se
+  encerra. Instale então o cliente do Firebird de 32 bits na pasta do
+  programa.
 
 Diário
   O que o monitor fez com cada arquivo, e por que se encerrou, fica em

@@ -1,11 +1,14 @@
-// fbclient.dll, loaded at run time from the places a Firebird installation
-// puts it, and never from the current folder or PATH: the monitor is often
-// started with the server's share as its current folder, and anyone who can
-// write there could plant a library of that name.
+// The Firebird client, loaded at run time from the places a Firebird or
+// InterBase installation puts it, and never from the current folder or
+// PATH: the monitor is often started with the server's share as its current
+// folder, and anyone who can write there could plant a library of that name.
 //
-// A workstation may carry a client the program cannot use: one of the other
-// width (a process loads only libraries of its own), or one from before
-// Firebird 3 (no fb_get_master_interface; gds32.dll is the name those used).
+// Any client that exports Firebird's C API will do: fbclient.dll of every
+// Firebird version, or else gds32.dll, the name InterBase and the Firebird
+// clients before 1.5 used (and the one a Firebird installation may still
+// copy for the programs that look for it). A workstation may carry a library
+// the program cannot use: one of the other width (a process loads only
+// libraries of its own), or one of that name that has not got the C API.
 // The message then says which file was found where and what is wrong with
 // it, which a technician can act on; the system's own reason for the first
 // case is only "not a valid Win32 application".
@@ -24,10 +27,13 @@ namespace {
 using win32::Narrow;
 using win32::UniqueHandle;
 
-constexpr const wchar_t* kLibrary = L"fbclient.dll";
-constexpr const wchar_t* kOldLibrary = L"gds32.dll";
-constexpr const char* kTooOld =
-    "cliente do Firebird anterior à versão 3: é preciso o cliente 3 ou mais novo, de 32 bits";
+// In the order they are taken: a Firebird client of any version first, as
+// the ERP itself looks for it.
+constexpr const wchar_t* kLibraries[] = {L"fbclient.dll", L"gds32.dll"};
+// Every client since InterBase exports it; a library without it is no
+// client of the C API, whatever its name.
+constexpr const char* kMarkEntry = "isc_attach_database";
+constexpr const char* kNoCApi = "não tem a API C do Firebird (isc_attach_database)";
 constexpr bool kProgramIs64Bit = sizeof(void*) == 8;
 
 std::wstring WithSeparator(std::wstring folder) {
@@ -110,61 +116,70 @@ std::string LoadFailure(const std::wstring& path, DWORD error) {
     return win32::SystemMessage(error);
 }
 
-// The master interface of the first usable client of the places, in their
-// order, keeping that library loaded; nullptr when none is, with what was
-// found wrong where, or that nothing was found, in `problems`.
-void* LoadMaster(std::vector<std::string>& problems) {
+struct LoadedClient {
+    HMODULE module = nullptr;
+    std::string file;
+};
+
+// The first usable client of the places, each name in its turn, kept
+// loaded; nothing when none is, with what was found wrong where, or that
+// nothing was found, in `problems`.
+LoadedClient LoadClient(std::vector<std::string>& problems) {
     const std::vector<std::wstring> places = Places();
-    bool found = false;
-    for (const std::wstring& place : places) {
-        const std::wstring path = place + kLibrary;
-        if (!IsFile(path)) continue;
-        found = true;
-        // The library's own dependencies are looked for beside it and in the
-        // system folder only.
-        HMODULE module =
-            ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (!module) {
-            problems.push_back(Narrow(path) + ": " + LoadFailure(path, ::GetLastError()));
-            continue;
+    for (const wchar_t* library : kLibraries) {
+        for (const std::wstring& place : places) {
+            const std::wstring path = place + library;
+            if (!IsFile(path)) continue;
+            // The library's own dependencies are looked for beside it and in
+            // the system folder only.
+            HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr,
+                                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+            if (!module) {
+                problems.push_back(Narrow(path) + ": " + LoadFailure(path, ::GetLastError()));
+                continue;
+            }
+            if (::GetProcAddress(module, kMarkEntry)) return {module, Narrow(path)};
+            ::FreeLibrary(module);
+            problems.push_back(Narrow(path) + ": " + kNoCApi);
         }
-        using Entry = void* (*)();
-        auto entry =
-            reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(module, "fb_get_master_interface")));
-        void* master = entry ? entry() : nullptr;
-        if (master) return master;   // kept loaded for the life of the process: its interfaces live in it
-        ::FreeLibrary(module);
-        problems.push_back(Narrow(path) + ": " + (entry ? std::string("não deu a sua interface mestre") : kTooOld));
     }
-    if (found) return nullptr;
-    // No fbclient.dll anywhere: a Firebird before 2.5 named its client
-    // gds32.dll, and a workstation that has only that one needs a newer
-    // client.
-    for (const std::wstring& place : places)
-        if (const std::wstring old = place + kOldLibrary; IsFile(old))
-            problems.push_back("só há " + Narrow(old) + ": " + kTooOld);
     if (problems.empty()) {
         std::string where;
         for (const std::wstring& place : places) where += (where.empty() ? "" : ", ") + Narrow(place);
         problems.push_back("não está em " + where);
     }
-    return nullptr;
+    return {};
+}
+
+const LoadedClient& Client() {
+    static std::mutex lock;
+    // Kept loaded for the life of the process: the handles the client gave
+    // out live in it.
+    static LoadedClient loaded;
+    std::lock_guard<std::mutex> guard(lock);
+    if (loaded.module) return loaded;
+    std::vector<std::string> problems;
+    loaded = LoadClient(problems);
+    if (loaded.module) return loaded;
+    std::string reasons;
+    for (const std::string& problem : problems) reasons += (reasons.empty() ? "" : "; ") + problem;
+    throw ClientLibraryMissing("Não foi possível carregar fbclient.dll (" + reasons + ")");
 }
 
 }   // namespace
 
-void* DatabaseClientMaster() {
-    static std::mutex lock;
-    static void* master = nullptr;
-    std::lock_guard<std::mutex> guard(lock);
-    if (master) return master;
+void* DatabaseClientEntry(const char* name) { return reinterpret_cast<void*>(::GetProcAddress(Client().module, name)); }
 
-    std::vector<std::string> problems;
-    master = LoadMaster(problems);
-    if (master) return master;
-    std::string reasons;
-    for (const std::string& problem : problems) reasons += (reasons.empty() ? "" : "; ") + problem;
-    throw ClientLibraryMissing("Não foi possível carregar fbclient.dll (" + reasons + ")");
+std::string DatabaseClientFile() { return Client().file; }
+
+std::string InClientCodePage(const std::string& utf8) {
+    const std::wstring wide = win32::Widen(utf8);
+    if (wide.empty()) return {};
+    const int length =
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), length, nullptr, nullptr);
+    return ansi;
 }
 
 }   // namespace velmora::platform

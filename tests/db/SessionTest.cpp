@@ -76,6 +76,13 @@ TEST_F(SessionTest, ColumnsOfEveryTypeArriveAsTheServersText) {
         {"md.cd_chave_acesso_mdfe", "MDFe31111111111111111111111111111111111111111112"},
         {"(select NM_CAMINHO_RAIZ_MDFE from tab_parametro)", "C:\\Dados\\MDFe\\"},
         {"cast('AB' as char(4))", "AB  "},
+        // Dates and times are written here, not by the server: days around
+        // a leap day and far from 1858, ten-thousandths of a second.
+        {"cast('14:25:30.1234' as time)", "14:25:30.1234"},
+        {"timestamp '2024-02-29 23:59:59.9999'", "2024-02-29 23:59:59.9999"},
+        {"date '1858-11-16'", "1858-11-16"},
+        {"date '2100-03-01'", "2100-03-01"},
+        {"cast(null as timestamp)", ""},
     };
     Query query(session_.connection, "qryPesquisa", &session_.transaction);
     for (const Case& c : cases) {
@@ -86,6 +93,18 @@ TEST_F(SessionTest, ColumnsOfEveryTypeArriveAsTheServersText) {
         query.Open();
         EXPECT_EQ(query.FieldByName("valor").AsString(), c.text);
     }
+}
+
+// More columns than the client is first asked to describe: the rest are
+// described again and read like the first ones, by name.
+TEST_F(SessionTest, AStatementOfManyColumnsReadsEveryOne) {
+    std::string columns;
+    for (int i = 1; i <= 70; ++i) columns += (i > 1 ? ", " : "") + std::to_string(i) + " as c" + std::to_string(i);
+    Query query(session_.connection, "qryPesquisa", &session_.transaction);
+    query.SetSQL(" select " + columns + " from rdb$database");
+    query.Open();
+    EXPECT_EQ(db::QueryRows::FieldCount(query), 70u);
+    for (int i : {1, 32, 33, 70}) EXPECT_EQ(query.FieldByName("c" + std::to_string(i)).AsInteger(), i);
 }
 
 TEST_F(SessionTest, TextInTheAnsiCodePageIsDecoded) {

@@ -1,6 +1,6 @@
 // The database client library in both suites. The Linux program links the
-// client, so its master interface is always there; under Wine the machine
-// has no fbclient.dll, and a session fails with the reason the user reads.
+// client, so its C API is always there; under Wine the machine has no
+// client library, and a session fails with the reason the user reads.
 #include "platform/DatabaseClient.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,14 @@ namespace {
 
 #ifndef _WIN32
 
-TEST(DatabaseClient, TheLinkedClientsMasterInterfaceIsAlwaysThere) {
-    EXPECT_NE(platform::DatabaseClientMaster(), nullptr);
-    EXPECT_EQ(platform::DatabaseClientMaster(), platform::DatabaseClientMaster());
+// The entries are the linked library's own, looked up by name; a name the
+// client has not got is no entry, not an error (an older client lacks the
+// newer ones).
+TEST(DatabaseClient, TheLinkedClientsEntriesAreFoundByName) {
+    EXPECT_NE(platform::DatabaseClientEntry("isc_attach_database"), nullptr);
+    EXPECT_NE(platform::DatabaseClientEntry("fb_interpret"), nullptr);
+    EXPECT_EQ(platform::DatabaseClientEntry("isc_no_such_entry"), nullptr);
+    EXPECT_NE(platform::DatabaseClientFile().find("libfbclient"), std::string::npos) << platform::DatabaseClientFile();
 }
 
 #else   // the Win32 back end
@@ -36,8 +41,8 @@ using test::TempDir;
 // installation: the client cannot be had, and every try says why.
 TEST(Win32DatabaseClient, WithoutFbclientDllASessionFailsWithTheReason) {
     try {
-        platform::DatabaseClientMaster();
-        FAIL() << "fbclient.dll was found; this machine is expected not to have it";
+        platform::DatabaseClientEntry("isc_attach_database");
+        FAIL() << "a client library was found; this machine is expected not to have one";
     } catch (const platform::ClientLibraryMissing& e) {
         EXPECT_NE(e.Message().find("fbclient.dll"), std::string::npos) << e.Message();
     }

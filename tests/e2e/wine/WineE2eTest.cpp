@@ -1,6 +1,7 @@
 // The Windows program as a workstation runs it: the real 32-bit
-// velmoraMonitorMDFe.exe under Wine, with the 32-bit Firebird 4 client beside
-// it, against the loopback Firebird server; the exchange tree on a Wine drive,
+// velmoraMonitorMDFe.exe under Wine, with a real 32-bit Firebird client beside
+// it (4.0, and for the day of results 2.5 as well), against the loopback
+// Firebird server; the exchange tree on a Wine drive,
 // the ERP, printing tool and updater stand-ins Windows programs. After each
 // run the files and database rows are held against the transmitter
 // stand-in's plan, as for the Linux program.
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -17,6 +19,15 @@
 #include "tests/maintenance/LocalServers.h"
 #include "tests/support/TcpRelay.h"
 #include "tests/tools/Conferencia.h"
+
+namespace velmora::test {
+
+// How the parameterised tests name a client in their listing.
+void PrintTo(WindowsClient client, std::ostream* out) {
+    *out << (client == WindowsClient::Firebird256 ? "Firebird 2.5.6" : "Firebird 4.0.6");
+}
+
+}   // namespace velmora::test
 
 namespace velmora::test::wine {
 namespace {
@@ -97,15 +108,28 @@ TEST_F(WineE2e, StartUpReachesTheFirstCycleAndTheMonitorFollowsTheErpOut) {
     EXPECT_EQ(after, 0);
 }
 
+// Every client a workstation may carry talks to the server alike: the day
+// of results runs with the Firebird 4.0 client and with the 2.5 one, which
+// has only the C API and the legacy authentication.
+class WineE2eClient : public WineE2e, public ::testing::WithParamInterface<WindowsClient> {};
+
+std::string ClientName(const ::testing::TestParamInfo<WindowsClient>& info) {
+    return info.param == WindowsClient::Firebird256 ? "Firebird256" : "Firebird406";
+}
+
 // "<host>/<port>:<path>" (the port of a relay in front of the server), the
-// root with accents: a day of results for two companies, written by the
-// transmitter while the monitor runs, ends with every file and row as
-// planned, the counters on the window, each file sent to "Erro" asked about
-// once, and each authorisation printed once, the printing tool started
-// hidden in its folder with the fixed parameter text.
-TEST_F(WineE2e, ADayOfResultsForTwoCompanies) {
+// root and the database's folder with accents: a day of results for two
+// companies, written by the transmitter while the monitor runs, ends with
+// every file and row as planned, the counters on the window, each file sent
+// to "Erro" asked about once, and each authorisation printed once, the
+// printing tool started hidden in its folder with the fixed parameter text.
+// The journal's start-up line names the client the program took.
+TEST_P(WineE2eClient, ADayOfResultsForTwoCompanies) {
     TcpRelay relay;
-    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port()), .root = "Trocas São João"});
+    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port()),
+                   .root = "Trocas São João",
+                   .databaseFolderAlias = "Base de Dados Ação",
+                   .client = GetParam()});
     const std::vector<std::string> cnpjs = {"12345678000195", "98765432000110"};
     std::vector<tx::Plano> plans;
     Contadores total;
@@ -136,6 +160,7 @@ TEST_F(WineE2e, ADayOfResultsForTwoCompanies) {
     // One more tick: what stays in the return folder stays, and asks nothing.
     w.WaitFor([] { return false; }, 7s);
     ASSERT_TRUE(w.MonitorRunning()) << w.MonitorOutput();
+    EXPECT_NE(w.Journal().find("; cliente C:\\Sistema Velmora\\fbclient.dll"), std::string::npos) << w.Journal();
 
     for (size_t i = 0; i < cnpjs.size(); ++i) {
         SCOPED_TRACE(cnpjs[i]);
@@ -201,10 +226,11 @@ TEST_F(WineE2e, TheUpdateCheckDownloadsTheUpdaterAndHandsOverToIt) {
 }
 
 // The server goes away under a running monitor: the same message and end as
-// the Linux program's, and the journal says why.
-TEST_F(WineE2e, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
+// the Linux program's, and the journal says why, whichever client reports
+// the lost connection.
+TEST_P(WineE2eClient, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
     TcpRelay relay;
-    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port())});
+    WineStation w({.server = FirebirdServer() + "/" + std::to_string(relay.Port()), .client = GetParam()});
     w.Database().AddCompany("12345678000195");
     w.StartErp();
     StartAndWait(w);
@@ -219,6 +245,9 @@ TEST_F(WineE2e, TheServerStoppedUnderARunningMonitorEndsItWithTheMessage) {
     EXPECT_TRUE(w.Boxes()[0].text.starts_with("O sistema será finalizado. Erro: ")) << w.Boxes()[0].text;
     EXPECT_NE(w.Journal().find("fim: O sistema será finalizado. Erro: "), std::string::npos) << w.Journal();
 }
+
+INSTANTIATE_TEST_SUITE_P(Clients, WineE2eClient,
+                         ::testing::Values(WindowsClient::Firebird406, WindowsClient::Firebird256), ClientName);
 
 }   // namespace
 }   // namespace velmora::test::wine

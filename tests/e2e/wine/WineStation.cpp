@@ -225,7 +225,7 @@ WineStation::WineStation(const Setup& setup)
     // The program folder, as the ERP's: the monitor, its client, the ERP.
     fs::create_directories(ProgramFolder());
     fs::copy_file(build + "/velmoraMonitorMDFe.exe", ProgramFolder() + "velmoraMonitorMDFe.exe");
-    fs::copy_file(WindowsClientLibrary(), ProgramFolder() + "fbclient.dll");
+    fs::copy_file(WindowsClientLibrary(setup_.client), ProgramFolder() + "fbclient.dll");
     fs::copy_file(build + "/tests/wine/standin.exe", ProgramFolder() + "velmoraEmpresa.exe");
     WriteFile(ProgramFolder() + "velmoraempresa.ini", "[IniServidor]\r\nnomearquivo=X:\\Dados\\velmoraempresa.ini\r\n");
 

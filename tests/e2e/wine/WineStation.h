@@ -2,9 +2,10 @@
 // A Windows workstation under Wine, for running the real
 // velmoraMonitorMDFe.exe (the 32-bit program of build-windows/) as a user
 // does: a Wine prefix of the test's own, on an X server of its own; the
-// program in "C:\Sistema Velmora\" beside the ERP's local INI file, the
-// Firebird client the tests use (third_party/firebird-4.0.6-win32/
-// fbclient.dll, copied once its SHA-256 is checked) and the ERP stand-in
+// program in "C:\Sistema Velmora\" beside the ERP's local INI file, a real
+// Firebird client (third_party/firebird-4.0.6-win32/ or
+// firebird-2.5.6-win32/, fbclient.dll copied once its SHA-256 is checked)
+// and the ERP stand-in
 // velmoraEmpresa.exe; drive X: the "server" (data folder with the server
 // configuration and the connection marker, update folder, exchange tree);
 // the printing stand-in at c:\unimake\uninfe\unidanfe.exe. The stand-ins and
@@ -26,6 +27,7 @@
 #include "tests/e2e/Estacao.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThirdParty.h"
 
 namespace velmora::test::wine {
 
@@ -69,6 +71,8 @@ public:
         std::string databaseFolderAlias{};
         // The address the update check downloads from.
         std::string updateUrl = "http://127.0.0.1:9";
+        // The Firebird client beside the program, as fbclient.dll.
+        WindowsClient client = WindowsClient::Firebird406;
     };
     explicit WineStation(const Setup& setup);
     ~WineStation();

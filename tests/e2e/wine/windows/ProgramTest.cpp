@@ -329,19 +329,17 @@ TEST(Program, WithoutFbclientDllTheConnectionMessageSaysWhyAndASecondStartLeaves
 // A Firebird client the 32-bit program cannot use, found in its folder (where
 // a 32-bit ERP keeps its own): the connection message says what is wrong with
 // which file, so that a technician knows what to install. Real files of the
-// wrong kind: a 64-bit PE, and a 32-bit library without
-// fb_get_master_interface as the clients before Firebird 3 are.
+// wrong kind: a 64-bit PE, and a 32-bit library without Firebird's C API,
+// under either name a client may have.
 TEST(Program, AFirebirdClientOfTheWrongKindIsNamedInTheConnectionMessage) {
-    const std::string tooOld =
-        "cliente do Firebird anterior à versão 3: é preciso o cliente 3 ou mais novo, de 32 bits";
     const struct {
         const char* fixture;
         const char* installedAs;
         std::string problem;   // after the file's path
     } cases[] = {
         {"client-64.dll", "fbclient.dll", ": cliente do Firebird de 64 bits)"},
-        {"old-client.dll", "fbclient.dll", ": " + tooOld + ")"},
-        {"old-client.dll", "gds32.dll", ": " + tooOld + ")"},
+        {"not-a-client.dll", "fbclient.dll", ": não tem a API C do Firebird (isc_attach_database))"},
+        {"not-a-client.dll", "gds32.dll", ": não tem a API C do Firebird (isc_attach_database))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " as " + c.installedAs);
