@@ -199,6 +199,79 @@ TEST_P(WineE2eClient, ADayOfResultsForTwoCompanies) {
 // The updater missing from the update folder: it is downloaded from the
 // address given for tests (a server of the test's own), and the newer copy
 // in the update folder hands over to it, with the folders it needs.
+// A question about a file in "\Erro\" left unanswered on screen does not
+// keep the monitor past the ERP, nor past DESCONECTAR: the tick after either
+// closes the box and ends the program; the file is in "\Erro\" already.
+TEST_F(WineE2e, AQuestionLeftOpenEndsWithTheErpAndWithDesconectar) {
+    for (const bool disconnect : {false, true}) {
+        SCOPED_TRACE(disconnect ? "DESCONECTAR" : "the ERP ends");
+        WineStation w({.server = FirebirdServer()});
+        const std::string cnpj = "12345678000195";
+        w.Database().AddCompany(cnpj);
+        w.StartErp();
+        StartAndWait(w);
+        if (HasFatalFailure()) return;
+        std::ofstream(w.CompanyFolder(cnpj) + "Retorno/MDFe1-eve.err") << "Versão UniNFe|5\r\nfalha\r\n";
+        // The question comes and nobody answers it.
+        auto asking = [&] {
+            for (const Window& window : w.Windows())
+                if (window.title == kTitle && window.cls == "#32770") return true;
+            return false;
+        };
+        ASSERT_TRUE(RetryFor(asking, 60s)) << w.Journal();
+        if (disconnect) std::ofstream(w.ServerFolder() + "Dados/Conectado.txt") << "DESCONECTAR\r\n";
+        else w.EndErp();
+        // A bound, not a measure: the tick comes within five seconds.
+        EXPECT_TRUE(RetryFor([&] { return !w.MonitorRunning(); }, 60s)) << w.Journal();
+        EXPECT_TRUE(fs::exists(w.CompanyFolder(cnpj) + "Erro/MDFe1-eve.err"));
+        EXPECT_NE(w.Journal().find("janela(s) de aviso sem resposta: fechadas"), std::string::npos) << w.Journal();
+    }
+}
+
+// An authorisation on a workstation without the printing tool: applied and
+// filed, the MDF-e named in the journal, on the state line and in
+// Pendências; once the tool is put in place it is printed, once.
+TEST_F(WineE2e, AnAuthorisationWithoutThePrintingToolIsNamedAndPrintedOnceTheToolIsThere) {
+    WineStation w({.server = FirebirdServer()});
+    const std::string cnpj = "12345678000195";
+    const int company = w.Database().AddCompany(cnpj);
+    const std::string key = tx::ChaveAcesso(cnpj, 321, 12345678);
+    w.Database().AddMdfe(company, key);
+    const std::string tool = w.DriveCPath("unimake/uninfe/unidanfe.exe");
+    fs::rename(tool, tool + ".fora");
+    w.StartErp();
+    StartAndWait(w);
+    if (HasFatalFailure()) return;
+    const std::string folder = w.CompanyFolder(cnpj);
+    fs::create_directories(folder + "Enviado/Autorizados/" + cf::MesAtual());
+    std::ofstream(folder + "Enviado/Autorizados/" + cf::MesAtual() + "/" + tx::NomeProcMDFe(key))
+        << tx::ProcMDFe(key, "941260000000001");
+    tx::Processamento p;
+    p.chMDFe = key;
+    std::ofstream(folder + "Retorno/1-pro-rec.xml") << tx::RetornoProcessamento(p);
+
+    const std::string item = "MDF-e 321 autorizado e não impresso nesta estação: o programa de impressão "
+                             "c:\\unimake\\uninfe\\unidanfe.exe não existe nesta estação";
+    auto stateLine = [&] {
+        const auto window = w.MainWindow();
+        const Control* status = window ? window->ControlById(106) : nullptr;
+        return status ? status->text : std::string();
+    };
+    ASSERT_TRUE(w.WaitFor([&] { return stateLine() == item; }, 90s)) << stateLine() << "\n" << w.Journal();
+    EXPECT_TRUE(fs::exists(folder + "Retorno/OK/1-pro-rec.xml"));
+    EXPECT_NE(w.Journal().find("autorizado e não impresso: o programa de impressão"), std::string::npos);
+    EXPECT_NE(w.Journal().find("pendência: Empresa " + cnpj + ": " + item), std::string::npos) << w.Journal();
+    EXPECT_TRUE(w.Prints().empty());
+
+    fs::rename(tool + ".fora", tool);
+    ASSERT_TRUE(w.WaitFor([&] { return !w.Prints().empty(); }, 90s)) << w.Journal();
+    EXPECT_TRUE(w.WaitFor([&] { return stateLine().empty(); }, 30s)) << stateLine();
+    w.WaitFor([] { return false; }, 35s);   // one more retry interval: nothing printed twice
+    EXPECT_EQ(w.Prints().size(), 1u);
+    EXPECT_TRUE(w.Boxes().empty()) << w.Boxes().front().text;
+    EXPECT_TRUE(w.MonitorRunning());
+}
+
 TEST_F(WineE2e, TheUpdateCheckDownloadsTheUpdaterAndHandsOverToIt) {
     std::ifstream in(WindowsBuild() + "/tests/wine/standin.exe", std::ios::binary);
     const std::string updater((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

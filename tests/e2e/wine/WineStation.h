@@ -131,6 +131,8 @@ public:
     std::vector<Start> Prints() const;
 
     std::vector<std::string> Environment() const;
+    // A path on this prefix's drive C: ("unimake/uninfe/unidanfe.exe").
+    std::string DriveCPath(const std::string& relative) const { return DriveC() + relative; }
 
 private:
     pid_t Spawn(const std::vector<std::string>& args, const std::string& folder, const std::string& log) const;
@@ -146,6 +148,17 @@ private:
     std::optional<int> status_;
     std::vector<Box> boxes_;
 };
+
+// Waits until `condition` holds, without answering any box; false on time-out.
+template <class F>
+bool RetryFor(F condition, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        ::usleep(200 * 1000);
+    }
+    return condition();
+}
 
 template <class F>
 bool WineStation::WaitFor(F condition, std::chrono::seconds limit) {
