@@ -99,7 +99,14 @@ MainWindow::MainWindow(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, [this] { Invoke(handlers_.tick); });
+    // Queued: Qt never fires a timer again while its own timeout is still
+    // being handled, so a tick run straight from it would let no later tick
+    // through while its cycle waits on a question or drains a backlog, and
+    // the exit rules would go unheard. Run from the event queue instead, the
+    // timer is free again and its next tick reaches the engine from the
+    // nested loop.
+    connect(
+        Timer1, &QTimer::timeout, this, [this] { Invoke(handlers_.tick); }, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() { delete TrayIconData.data(); }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/e2e/Estacao.h"
 #include "tests/support/TcpRelay.h"
@@ -210,6 +211,38 @@ TEST_F(MonitorE2e, PendenciasShowsWhatStopsTheOfficeAndClearsWithTheAnswers) {
     EXPECT_EQ(vezes("pendência: "), 2u) << e.Diario();
     EXPECT_TRUE(e.Dialogos().empty());
     ASSERT_TRUE(e.MonitorRodando()) << e.LogMonitor();
+}
+
+// A question about a file in "\Erro\" that nobody answers does not keep the
+// monitor past the ERP, nor past DESCONECTAR: the tick after either closes
+// the box and ends the program; the file is in "\Erro\" already.
+TEST_F(MonitorE2e, AQuestionLeftOpenEndsWithTheErpAndWithDesconectar) {
+    for (const bool desconectar : {false, true}) {
+        SCOPED_TRACE(desconectar ? "DESCONECTAR" : "the ERP ends");
+        Estacao e;
+        const std::string cnpj = "12345678000195";
+        e.Banco().AddCompany(cnpj);
+        e.IniciaErp();
+        IniciaEEspera(e);
+        if (HasFatalFailure()) return;
+        std::ofstream(e.PastaEmpresa(cnpj) + "Retorno/MDFe1-eve.err") << "Versão UniNFe|5\r\nfalha\r\n";
+        // The journal tells the question just before it shows; nobody
+        // answers it.
+        auto perguntou = [&] {
+            return e.Diario().find("pergunta sobre a pasta Erro: MDFe1-eve.err") != std::string::npos;
+        };
+        for (int i = 0; i < 300 && !perguntou(); ++i) usleep(100 * 1000);
+        ASSERT_TRUE(perguntou()) << e.Diario();
+        usleep(500 * 1000);
+        if (desconectar) e.MarcaConexao("DESCONECTAR");
+        else e.EncerraErp();
+        // A bound, not a measure: the tick comes within five seconds.
+        for (int i = 0; i < 300 && e.MonitorRodando(); ++i) usleep(100 * 1000);
+        EXPECT_FALSE(e.MonitorRodando()) << e.Diario();
+        EXPECT_EQ(e.Status(), 0);
+        EXPECT_TRUE(fs::exists(e.PastaEmpresa(cnpj) + "Erro/MDFe1-eve.err"));
+        EXPECT_NE(e.Diario().find("janela(s) de aviso sem resposta: fechadas"), std::string::npos) << e.Diario();
+    }
 }
 
 TEST_F(MonitorE2e, DisconnectInTheMarkerEndsTheProgram) {
