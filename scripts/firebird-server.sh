@@ -84,32 +84,20 @@ _velmora_fb_configure() {
 
 # SYSDBA for the legacy user manager, set through the running server (it
 # keeps those users in its security database, which it lets no client open
-# remotely): the statement runs on a scratch database that is dropped after.
+# remotely): the statements run on a scratch database, dropped after, and
+# succeed only when sec$users then lists SYSDBA under that manager.
 _velmora_fb_set_legacy_user() {
-    local folder rc
-    folder=$(mktemp -d /tmp/velmora-fb-users-XXXXXX) || return 1
-    chown firebird:firebird "$folder"
-    printf "%s\n%s\n%s\n%s\n" \
-        "create database 'localhost:$folder/users.fdb';" \
-        "create or alter user $VELMORA_FB_USER password '$VELMORA_FB_PASSWORD' using plugin Legacy_UserManager;" \
-        "commit;" "drop database;" |
-        isql-fb -q -user "$VELMORA_FB_USER" -password "$VELMORA_FB_PASSWORD" >/dev/null
-    rc=$?
-    rm -rf "$folder"
-    [ $rc -eq 0 ] && _velmora_fb_legacy_user_ok
-}
-
-# True when the legacy user manager knows SYSDBA (asked on a scratch
-# database as above: sec$users answers on any).
-_velmora_fb_legacy_user_ok() {
     local folder found
     folder=$(mktemp -d /tmp/velmora-fb-users-XXXXXX) || return 1
     chown firebird:firebird "$folder"
-    found=$(printf "%s\n%s\n%s\n" \
+    found=$(printf "%s\n" \
         "create database 'localhost:$folder/users.fdb';" \
-        "set heading off; select count(*) from sec\$users where sec\$user_name = '$VELMORA_FB_USER' and sec\$plugin = 'Legacy_UserManager';" \
+        "create or alter user $VELMORA_FB_USER password '$VELMORA_FB_PASSWORD' using plugin Legacy_UserManager;" \
+        "commit;" \
+        "set heading off;" \
+        "select count(*) from sec\$users where sec\$user_name = '$VELMORA_FB_USER' and sec\$plugin = 'Legacy_UserManager';" \
         "drop database;" |
-        isql-fb -q -user "$VELMORA_FB_USER" -password "$VELMORA_FB_PASSWORD" 2>/dev/null)
+        isql-fb -q -user "$VELMORA_FB_USER" -password "$VELMORA_FB_PASSWORD" 2>&1)
     rm -rf "$folder"
     printf '%s\n' "$found" | grep -qE '^[[:space:]]*1[[:space:]]*$'
 }

@@ -56,10 +56,11 @@ public:
     }
 
     // The ERP's two INI files: the local one beside the program naming the
-    // server's, which names a database on this machine.
-    void WriteErpIniFiles() const {
+    // server's, which names a database on this machine (`name` in the ERP's
+    // code page, Windows-1252).
+    void WriteErpIniFiles(const std::string& name = "VELMORA.FDB") const {
         folder_.Write("Dados\\velmoraServidor.ini",
-                      "[Database]\r\nServidor=\r\npath=" + folder_.Native("Dados") + "\\\r\nname=VELMORA.FDB\r\n");
+                      "[Database]\r\nServidor=\r\npath=" + folder_.Native("Dados") + "\\\r\nname=" + name + "\r\n");
         folder_.Write("velmoraempresa.ini",
                       "[IniServidor]\r\nnomearquivo=" + folder_.Native("Dados\\velmoraServidor.ini") + "\r\n");
     }
@@ -361,6 +362,24 @@ TEST(Program, AFirebirdClientOfTheWrongKindIsNamedInTheConnectionMessage) {
         PressOk(*box);
         EXPECT_TRUE(program.WaitForEnd().has_value());
     }
+}
+
+// A client older than Firebird 2.5 (no isc_get_client_major_version, as
+// InterBase's gds32.dll and Firebird 1.5 to 2.1) knows no
+// isc_dpb_utf8_filename: it is not sent, and the database's name reaches it
+// in the workstation's ANSI code page, "AÇÃO.FDB" as the bytes 41 C7 C3 4F.
+// The stand-in client says what it got in its refusal.
+TEST(Program, AClientBefore25GetsTheDatabaseNameInTheAnsiCodePage) {
+    ProgramFolder folder;
+    folder.WriteErpIniFiles("A\xC7\xC3O.FDB");
+    folder.Install("legacy-client.dll", "gds32.dll");
+    Started program(folder.Program());
+    const auto box = WaitForBox(program);
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_EQ(box->text, "O Sistema não conseguiu conectar com a base de dados.\r"
+                         "EDatabaseError: arquivo 41C7C34F2E464442, sem isc_dpb_utf8_filename");
+    PressOk(*box);
+    EXPECT_TRUE(program.WaitForEnd().has_value());
 }
 
 }   // namespace
