@@ -422,7 +422,8 @@ void Monitor::ProcessaEmpresas() {
 }
 
 void Monitor::LookAtPending(const std::string& root, const std::vector<Company>& companies, bool answered) {
-    const PendingChanges changes = pending_.Update(Connection(), root, companies, answered, ui_.Now());
+    const PendingChanges changes = pending_.Update(
+        Connection(), root, companies, answered, ui_.Now(), [this] { Pump(); }, [this] { return ui_.Now(); });
     if (changes.listChanged) {
         std::vector<UserInterface::PendingLine> lines;
         for (const PendingItem& item : pending_.Items()) lines.push_back({item.Text(), item.gravity == Gravity::Alarm});

@@ -570,6 +570,24 @@ std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>
     return names;
 }
 
+std::vector<HeldFolder::StampedName> HeldFolder::ListStamped(const std::string& mask, size_t limit, bool& more) const {
+    std::vector<StampedName> found;
+    more = false;
+    const int folder = native_->fd.Get();
+    EachName(folder, path_, [&](const char* entry, unsigned char type) {
+        if (more || entry[0] == '.' || !MatchesMask(entry, mask)) return;
+        if (type != DT_REG && type != DT_UNKNOWN) return;
+        if (found.size() == limit) {
+            more = true;   // no further look at the names past the limit
+            return;
+        }
+        struct stat st {};
+        if (Counted(fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW)) != 0 || !S_ISREG(st.st_mode)) return;
+        if (IsWindowsFileName(entry)) found.push_back({entry, StampOf(st)});
+    });
+    return found;
+}
+
 std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
     struct stat st {};
     if (!IsLeaf(name) || Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 ||
