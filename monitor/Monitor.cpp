@@ -217,7 +217,7 @@ void Monitor::AtualizaContadores() { ui_.ShowCounters(counters_); }
 
 void Monitor::MostraArquivo(const std::string& name) {
     fileInHand_ = name;
-    ui_.MostraArquivo(name);
+    ui_.MostraArquivo(platform::EscapeControls(name));
 }
 
 void Monitor::MostraVersao() {
@@ -243,7 +243,7 @@ void Monitor::MarkStop(const std::string& whole, const std::string& cnpj) {
                              (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);
     stopLine_ = stop;
     retries_ = 0;
-    ui_.ShowStatus(stopLine_);
+    ui_.ShowStatus(platform::EscapeControls(stopLine_));
 }
 
 void Monitor::StopCompany(const std::string& whole, const std::string& cnpj) {
@@ -266,7 +266,7 @@ void Monitor::ShowCycleNotices() {
     if (cycleNotices_.size() > 1) line += " (+" + std::to_string(cycleNotices_.size() - 1) + ")";
     if (line == stopLine_) return;
     stopLine_ = line;
-    ui_.ShowStatus(stopLine_);
+    ui_.ShowStatus(platform::EscapeControls(stopLine_));
 }
 
 void Monitor::ClearStop() {
@@ -274,12 +274,12 @@ void Monitor::ClearStop() {
     platform::journal::Write("passagem concluída de novo, após " + std::to_string(retries_) + " tentativa(s)");
     stopLine_.clear();
     retries_ = 0;
-    ui_.ShowStatus(statusLine_);
+    ui_.ShowStatus(platform::EscapeControls(statusLine_));
 }
 
 void Monitor::ShowStatus(const std::string& line) {
     statusLine_ = line;
-    if (stopLine_.empty()) ui_.ShowStatus(statusLine_);
+    if (stopLine_.empty()) ui_.ShowStatus(platform::EscapeControls(statusLine_));
 }
 
 // ---------------------------------------------------------------- services
@@ -403,6 +403,10 @@ void Monitor::ProcessaEmpresas() {
                 StopCompany("documento autorizado não encontrado para impressão", cnpj);
             } catch (const Error& e) {
                 StopCompany(e.what(), cnpj);
+            } catch (const std::exception& e) {
+                // Anything else of this company's pass (memory it could not
+                // get for a file, say) stops this company alone too.
+                StopCompany(std::string(e.what()), cnpj);
             }
             MostraArquivo("");
         }
@@ -426,7 +430,8 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
         Connection(), root, companies, answered, ui_.Now(), [this] { Pump(); }, [this] { return ui_.Now(); });
     if (changes.listChanged) {
         std::vector<UserInterface::PendingLine> lines;
-        for (const PendingItem& item : pending_.Items()) lines.push_back({item.Text(), item.gravity == Gravity::Alarm});
+        for (const PendingItem& item : pending_.Items())
+            lines.push_back({platform::EscapeControls(item.Text()), item.gravity == Gravity::Alarm});
         ui_.ShowPending(lines, pending_.Alarms());
     }
     // One balloon however many alarms appeared at once: the first, and how
@@ -435,7 +440,7 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
     for (const PendingItem& item : changes.appeared)
         if (item.gravity == Gravity::Alarm) alarms.push_back(&item);
     if (!alarms.empty())
-        ui_.AnnounceAlarm(alarms.front()->Text() +
+        ui_.AnnounceAlarm(platform::EscapeControls(alarms.front()->Text()) +
                           (alarms.size() > 1 ? " (+" + std::to_string(alarms.size() - 1) + ")" : std::string()));
 }
 

@@ -201,5 +201,28 @@ TEST_F(Backlog, TheExitRulesComeEveryFiveSecondsWhileABacklogDrains) {
     EXPECT_LE(drained, 400);   // and before a third of the backlog was left
 }
 
+// Whatever escapes one company's pass (here memory it could not get while
+// moving a file) stops that company alone: the next one is processed in
+// the same cycle, and the state line names the one that stopped.
+TEST_F(Backlog, AnyErrorOfOneCompanysPassStopsThatCompanyAlone) {
+    const std::string failing = EventResult(1, "110112");
+    const std::string second = "98765432000198";
+    const int secondId = db.AddCompany(second);
+    const std::string key = tx::ChaveAcesso(second, 2, 10000002);
+    db.AddMdfe(secondId, key);
+    tx::Evento e;
+    e.chMDFe = key;
+    Drop(second, tx::NomeEvento(key), tx::RetEventoMDFe(e));
+    platform::detail::RefuseMoves([&](const std::string& name) -> bool {
+        if (name == failing) throw std::bad_alloc();
+        return false;
+    });
+    Tick();
+    EXPECT_EQ(WhereIs(second, tx::NomeEvento(key)), "OK");
+    EXPECT_EQ(WhereIs(kCnpj, failing), "Retorno");
+    EXPECT_EQ(ui.status.rfind("Parado: empresa " + kCnpj + ": std::bad_alloc", 0), 0u) << ui.status;
+    EXPECT_EQ(ui.closed, 0);
+}
+
 }   // namespace
 }   // namespace velmora

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -413,6 +414,27 @@ TEST_F(Pending, TheCycleShowsTheListAnnouncesANewAlarmOnceAndClearsAtTheClosing)
     EXPECT_TRUE(ui.pending.empty());
     EXPECT_EQ(ui.pendingAlarms, 0);
     EXPECT_EQ(ui.balloons.size(), 1u);
+}
+
+// A name on the share may carry bidirectional controls that make a line
+// read otherwise ("a<RLO>lmx.exe" shows as "aexe.xml"): the Pendências
+// page, the balloon, the state line and the file-name line escape them as
+// the journal does.
+TEST_F(Pending, NamesWithBidirectionalControlsAreShownEscaped) {
+    const std::string rlo = "\xE2\x80\xAE";
+    Outbox(kCnpj, "Envio", "a" + rlo + "lmx.exe-mdfe.xml", 10min);
+    Drop(kCnpj, "MDFeb" + rlo + "lmx.exe-sit.xml", "<not a document");
+    ui.answers = {false};
+    m->ProcessaEmpresas();
+    ASSERT_EQ(ui.pending.size(), 1u);
+    EXPECT_NE(ui.pending[0].text.find("a\\xe2\\x80\\xaelmx.exe-mdfe.xml"), std::string::npos) << ui.pending[0].text;
+    ASSERT_EQ(ui.balloons.size(), 1u);
+    EXPECT_EQ(ui.balloons[0], ui.pending[0].text);
+    EXPECT_EQ(ui.status.rfind("Deixado em Retorno: MDFeb\\xe2\\x80\\xaelmx.exe-sit.xml (", 0), 0u) << ui.status;
+    EXPECT_NE(std::find(ui.fileNames.begin(), ui.fileNames.end(), "MDFeb\\xe2\\x80\\xaelmx.exe-sit.xml"),
+              ui.fileNames.end());
+    for (const std::string& shown : {ui.pending[0].text, ui.balloons[0], ui.status})
+        EXPECT_EQ(shown.find(rlo), std::string::npos) << shown;
 }
 
 TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {
