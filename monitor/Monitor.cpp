@@ -376,6 +376,12 @@ void Monitor::ProcessaEmpresas() {
                 // id: a company without one has none, and its files wait.
                 if (id.IsNull())
                     throw Error("A empresa " + cnpj + " não tem id_empresa em cad_pessoa; nenhum arquivo é processado");
+                // The CNPJ names the company's folder and reaches the printing
+                // tool's parameters: letters and digits only.
+                if (!IsFolderCnpj(cnpj))
+                    throw Error(
+                        "O CNPJ " + platform::EscapeControls(platform::Excerpt(cnpj)) +
+                        " de cad_pessoa não tem só letras e algarismos; nenhum arquivo da empresa é processado");
                 companies.push_back(Company{id.AsInteger(), cnpj});
                 // One look at the company's folder and at its return
                 // folder first: the tree is checked, and the return folder

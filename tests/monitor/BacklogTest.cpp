@@ -224,5 +224,31 @@ TEST_F(Backlog, AnyErrorOfOneCompanysPassStopsThatCompanyAlone) {
     EXPECT_EQ(ui.closed, 0);
 }
 
+// The root and the CNPJs come from the database, and name folders and the
+// printing tool's parameters: a CNPJ that is more than letters and digits
+// stops its company alone, before any folder is made for it; a root with a
+// quote or a control character stops the cycle.
+TEST_F(Backlog, ARootOrCnpjThatCouldLeaveItsPlaceIsRefused) {
+    for (const std::string bad : {"..", "1234\"5678", "12/34", "12\\..\\x", "1234\n5678"}) {
+        SCOPED_TRACE(bad);
+        db.Exec("delete from cad_pessoa where id_pessoa <> " + std::to_string(company));
+        db.AddCompany(bad);
+        const std::string name = EventResult(static_cast<int>(bad.size()) + 100, "110112");
+        Tick();
+        EXPECT_EQ(WhereIs(kCnpj, name), "OK");   // the other company goes on
+        EXPECT_NE(ui.status.find("Parado: empresa "), std::string::npos) << ui.status;
+        EXPECT_NE(ui.status.find("não tem só letras e algarismos"), std::string::npos) << ui.status;
+        EXPECT_FALSE(fs::exists(Root() + "12")) << bad;
+        EXPECT_FALSE(fs::exists(Root() + "1234\"5678")) << bad;
+    }
+    const std::string name = EventResult(200, "110112");
+    for (const std::string bad : {Root() + "\"", Root() + "\x01"}) {
+        db.SetRootFolder(bad);
+        Tick();
+        EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
+        EXPECT_NE(ui.status.find("tem aspas ou caracteres de controle"), std::string::npos) << ui.status;
+    }
+}
+
 }   // namespace
 }   // namespace velmora
