@@ -235,7 +235,9 @@ MoveLookUps CountedMoveLookUps();
 // A test's stand-in for a file the system will not move (a share that lets
 // the monitor read a file but not rename it, a file another program holds
 // open on Windows): HeldFolder::MoveTo leaves every file whose name `refuse`
-// accepts where it is, and says it could not be moved. Empty: none.
+// accepts where it is, and says it could not be moved. Empty: none. On
+// Linux it is asked after the file was looked at and before it is renamed,
+// so that a test may swap the name for something else in between.
 void RefuseMoves(std::function<bool(const std::string& name)> refuse);
 bool MoveRefused(const std::string& name);
 }   // namespace detail
