@@ -136,7 +136,9 @@ TEST_P(Starvation, NoSetOfFilesStarvesARealAnswerSortedAfterIt) {
     const auto before = taken();
     Tick(0s);
     EXPECT_EQ(Applied(c.appliedColumn), 0);
-    if (c.junkApplied) EXPECT_EQ(taken(), before);
+    if (c.junkApplied) {
+        EXPECT_EQ(taken(), before);
+    }
 
     // Past a minute every junk file is a defect of its own, named.
     ui.MoveClock(60s);
@@ -229,7 +231,7 @@ TEST_F(Backlog, AnyErrorOfOneCompanysPassStopsThatCompanyAlone) {
 // stops its company alone, before any folder is made for it; a root with a
 // quote or a control character stops the cycle.
 TEST_F(Backlog, ARootOrCnpjThatCouldLeaveItsPlaceIsRefused) {
-    for (const std::string bad : {"..", "1234\"5678", "12/34", "12\\..\\x", "1234\n5678"}) {
+    for (const std::string& bad : std::vector<std::string>{"..", "1234\"5678", "12/34", "12\\..\\x", "1234\n5678"}) {
         SCOPED_TRACE(bad);
         db.Exec("delete from cad_pessoa where id_pessoa <> " + std::to_string(company));
         db.AddCompany(bad);
@@ -242,7 +244,7 @@ TEST_F(Backlog, ARootOrCnpjThatCouldLeaveItsPlaceIsRefused) {
         EXPECT_FALSE(fs::exists(Root() + "1234\"5678")) << bad;
     }
     const std::string name = EventResult(200, "110112");
-    for (const std::string bad : {Root() + "\"", Root() + "\x01"}) {
+    for (const std::string& bad : {Root() + "\"", Root() + "\x01"}) {
         db.SetRootFolder(bad);
         Tick();
         EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
