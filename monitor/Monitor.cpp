@@ -119,6 +119,9 @@ void Monitor::Timer1Timer() {
     InProgress drain(drainDepth_);
     auto lastCheck = ui_.Now();
     for (;;) {
+        // Set again by this cycle's passes only: a cycle that does not start
+        // (a box opened meanwhile) leaves no backlog to go on with.
+        backlog_ = false;
         try {
             ProcessaEmpresas();
         } catch (const db::DatabaseUnreachable& e) {
