@@ -20,7 +20,12 @@ public:
     void Wait(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
     // The engine's own clock stands still unless a benchmark moves it: a
     // drain is measured whole, not cut into ticks by the pass's time budget.
-    std::chrono::steady_clock::time_point Now() const override { return now_; }
+    // With realClock it is the system's, as the window's is: the budget
+    // cuts a drain into slices as it does in the program.
+    std::chrono::steady_clock::time_point Now() const override {
+        return realClock ? std::chrono::steady_clock::now() : now_;
+    }
+    bool realClock = false;
     void MoveClock(std::chrono::steady_clock::duration by) { now_ += by; }
     void SetTimerEnabled(bool on) override { timer_ = on; }
     bool TimerEnabled() const override { return timer_; }
@@ -33,7 +38,8 @@ public:
     void MostraMensagem(const std::string&, bool, bool) override {}
     void CloseBoxes() override {}
     void ShowFileText(const std::string&, const std::string&) override {}
-    void CloseAndQuit() override {}
+    void CloseAndQuit() override { closed = true; }
+    bool closed = false;   // the engine ended the program
 
 private:
     bool timer_ = false;

@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "bench/NullUi.h"
@@ -46,6 +47,7 @@
 #include "platform/Paths.h"
 #include "platform/Processes.h"
 #include "platform/posix/UniqueFd.h"
+#include "tests/support/ErpEnvironment.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDatabase.h"
@@ -290,6 +292,26 @@ struct Bancada {
     // Also under a Windows-form root: through the Wine drive map.
     static std::string Nativo(const std::string& p) { return platform::ToNative(p); }
 
+    // The backlog drained as the program drains it: the timer's tick on the
+    // system's clock (the pass's budget cutting the drain into slices), the
+    // next tick five seconds later whenever one left files behind. The ERP
+    // runs and Conectado.txt says nothing, so the exit rules let it go on.
+    double Drain() {
+        test::ErpEnvironment erp(local);
+        erp.StartErp();
+        ui.realClock = true;
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            m.RunHandler([&] { m.Timer1Timer(); });
+            if (platform::ListFiles(Retorno(), "*").empty()) break;
+            if (ui.closed) throw std::runtime_error("the monitor ended during the drain");
+            std::this_thread::sleep_for(kTick);
+        }
+        const double t = Seconds(std::chrono::steady_clock::now() - start);
+        ui.realClock = false;
+        return t;
+    }
+
     // One company pass over the return folder.
     double Pass() {
         auto start = std::chrono::steady_clock::now();
@@ -421,8 +443,9 @@ int Drain(const std::string& folder, int n, int rounds) {
     return 0;
 }
 
-// One drain of N files by a monitor that was idle before: its time, and the
-// peak resident memory over the idle program's. With `floor` the drain is
+// One drain of N files by a monitor that was idle before, through the real
+// tick and clock (Bancada::Drain): its time, and the peak resident memory
+// over the idle program's. With `floor` the drain is
 // the bare loop instead, so the database engine's share of the growth (its
 // page cache and lock table, in this process with an embedded engine) can be
 // told from the monitor's own.
@@ -433,7 +456,7 @@ int Backlog(const std::string& folder, int n, bool floor, const std::string& ser
     ResetPeakRss();
     long idle = StatusKb("VmRSS:");
     double cpu = ProcessCpuSeconds();
-    double t = floor ? b.Floor(n) : b.Pass();
+    double t = floor ? b.Floor(n) : b.Drain();
     cpu = ProcessCpuSeconds() - cpu;
     long peak = StatusKb("VmHWM:");
     if (platform::ListFiles(b.Ok(), "*").size() != static_cast<size_t>(n))
@@ -905,10 +928,10 @@ int Driver(const std::string& self, bool quick) {
                 small, tSmall, tSmall * 1000 / small, Number(drain, "monitor_cpu_s"), fSmall,
                 Number(drain, "floor_cpu_s"), tSmall / fSmall,
                 Number(drain, "monitor_cpu_s") / Number(drain, "floor_cpu_s"), verdict(tSmall / fSmall <= 1.25));
-    std::printf("| 2 | Backlog growth, first drain of %d | %.2f s (%.2f ms/file, CPU %.2f s) | first drain of %d: "
-                "%.2f s | %.2f | <= 11 | %s |\n",
+    std::printf("| 2 | Backlog growth, first drain of %d through the real tick and clock | %.2f s (%.2f ms/file, CPU "
+                "%.2f s) | first drain of %d: %.2f s | %.2f | <= 12 | %s |\n",
                 large, tLarge, tLarge * 1000 / large, Number(backlog, "cpu_s"), small, tFirstSmall,
-                tLarge / tFirstSmall, verdict(tLarge / tFirstSmall <= 11));
+                tLarge / tFirstSmall, verdict(tLarge / tFirstSmall <= 12));
     std::printf("| 3 | Idle tick, %s companies, empty return folders | %.2f ms (CPU %.2f ms) | %.2f ms the two "
                 "statements + one look at each return folder | %.3f | <= 1.5 | %s |\n",
                 idle["companies"].c_str(), tick * 1000, Number(idle, "cycle_cpu_s") * 1000, tickFloor * 1000,

@@ -132,6 +132,9 @@ void Monitor::Timer1Timer() {
     InProgress drain(drainDepth_);
     auto lastCheck = ui_.Now();
     for (;;) {
+        // Set again by this cycle's passes only: a cycle that does not start
+        // (a box opened meanwhile) leaves no backlog to go on with.
+        backlog_ = false;
         try {
             ProcessaEmpresas();
         } catch (const db::DatabaseUnreachable& e) {
@@ -243,7 +246,7 @@ void Monitor::AtualizaContadores() { ui_.ShowCounters(counters_); }
 
 void Monitor::MostraArquivo(const std::string& name) {
     fileInHand_ = name;
-    ui_.MostraArquivo(name);
+    ui_.MostraArquivo(platform::EscapeControls(name));
 }
 
 void Monitor::MostraVersao() {
@@ -315,7 +318,7 @@ void Monitor::RefreshStatus() {
     const std::string& line = !stopLine_.empty() ? stopLine_ : !markerNotice_.empty() ? markerNotice_ : statusLine_;
     if (line == shownStatus_) return;
     shownStatus_ = line;
-    ui_.ShowStatus(line);
+    ui_.ShowStatus(platform::EscapeControls(line));
 }
 
 // ---------------------------------------------------------------- services
@@ -391,8 +394,10 @@ void Monitor::ProcessaEmpresas() {
             loggedRoot_ = root;
             platform::journal::Write("pasta raiz de troca: " + root);
         }
-        const std::vector<Company> companies = LeEmpresas(Connection());
-        for (const Company& company : companies) {
+        // The companies whose folders are looked into; Pendências looks at
+        // those only.
+        std::vector<Company> companies;
+        for (const Company& company : LeEmpresas(Connection())) {
             cnpj = company.cnpj;
             // A company whose pass stops on an error of its own (a linked
             // folder, a document missing for printing, a folder that cannot
@@ -400,6 +405,13 @@ void Monitor::ProcessaEmpresas() {
             // Errors of the session end the cycle, as they would end every
             // company's pass alike.
             try {
+                // The CNPJ names the company's folder and reaches the printing
+                // tool's parameters: letters and digits only.
+                if (!IsFolderCnpj(cnpj))
+                    throw Error(
+                        "O CNPJ " + platform::EscapeControls(platform::Excerpt(cnpj)) +
+                        " de cad_pessoa não tem só letras e algarismos; nenhum arquivo da empresa é processado");
+                companies.push_back(company);
                 // One look at the company's folder and at its return
                 // folder first: the tree is checked, and the return folder
                 // listed, only when they changed or are due (FolderWatch).
@@ -426,6 +438,10 @@ void Monitor::ProcessaEmpresas() {
                 StopCompany("documento autorizado não encontrado para impressão", cnpj);
             } catch (const Error& e) {
                 StopCompany(e.what(), cnpj);
+            } catch (const std::exception& e) {
+                // Anything else of this company's pass (memory it could not
+                // get for a file, say) stops this company alone too.
+                StopCompany(std::string(e.what()), cnpj);
             }
             MostraArquivo("");
         }
@@ -487,10 +503,12 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
         item.age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - mdfe.authorised);
         own.push_back(std::move(item));
     }
-    const PendingChanges changes = pending_.Update(Connection(), root, companies, answered, ui_.Now(), own);
+    const PendingChanges changes = pending_.Update(
+        Connection(), root, companies, answered, ui_.Now(), [this] { Pump(); }, [this] { return ui_.Now(); }, own);
     if (changes.listChanged) {
         std::vector<UserInterface::PendingLine> lines;
-        for (const PendingItem& item : pending_.Items()) lines.push_back({item.Text(), item.gravity == Gravity::Alarm});
+        for (const PendingItem& item : pending_.Items())
+            lines.push_back({platform::EscapeControls(item.Text()), item.gravity == Gravity::Alarm});
         ui_.ShowPending(lines, pending_.Alarms());
     }
     // One balloon however many alarms appeared at once: the first, and how
@@ -499,7 +517,7 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
     for (const PendingItem& item : changes.appeared)
         if (item.gravity == Gravity::Alarm) alarms.push_back(&item);
     if (!alarms.empty())
-        ui_.AnnounceAlarm(alarms.front()->Text() +
+        ui_.AnnounceAlarm(platform::EscapeControls(alarms.front()->Text()) +
                           (alarms.size() > 1 ? " (+" + std::to_string(alarms.size() - 1) + ")" : std::string()));
 }
 

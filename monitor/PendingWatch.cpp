@@ -225,10 +225,19 @@ void QuietOutboxes::Listed(const std::string& folder, const platform::FolderStam
 
 std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vector<Company>& companies,
                                          std::chrono::system_clock::time_point now, QuietOutboxes* quiet,
-                                         QuietOutboxes::Clock::time_point clock) {
+                                         QuietOutboxes::Clock::time_point clock, OutboxTurn* turn) {
     std::vector<PendingItem> items;
-    for (const Company& company : companies) {
+    const size_t first = turn ? std::min(turn->first, companies.size()) : 0;
+    const auto started = turn && turn->now ? turn->now() : std::chrono::steady_clock::time_point{};
+    if (turn) turn->first = 0;
+    for (size_t c = first; c < companies.size(); ++c) {
+        const Company& company = companies[c];
+        if (turn && turn->now && c > first && turn->now() - started >= turn->budget) {
+            turn->first = c;   // the rest at the next look
+            break;
+        }
         for (FolderKind kind : {FolderKind::Envio, FolderKind::EnvioEmLote}) {
+            if (turn && turn->pump) turn->pump();
             const std::string folder = MontaCaminho(kind, root, company.cnpj);
             // A company whose tree is not there yet has nothing waiting; an
             // outbox that is a link has no stamp of a folder, and one whose
@@ -237,21 +246,26 @@ std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vec
             const std::optional<platform::FolderStamp> stamp = platform::FolderStampOf(folder);
             if (!stamp) continue;
             if (quiet && quiet->Skip(folder, *stamp, clock)) continue;
-            std::optional<platform::HeldFolder> held;
+            std::vector<platform::HeldFolder::StampedName> names;
+            bool more = false;
             try {
-                held.emplace(root, folder);
+                platform::HeldFolder held(root, folder);
+                names = held.ListStamped("*", kOutboxFilesLooked, more);
             } catch (const platform::FolderIsLink&) {
                 continue;
+            } catch (const Error& e) {
+                // This outbox alone: the others are looked at all the same.
+                platform::journal::WriteOnce("pendências: não foi possível listar " + folder + ": " + e.TypeName() +
+                                             ": " +
+                                             platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters));
+                continue;
             }
+            if (quiet) quiet->Listed(folder, *stamp, names.empty(), clock);
             int waiting = 0;
             std::string oldest;
             seconds oldestAge{0};
-            const std::vector<std::string> names = held->List("*");
-            if (quiet) quiet->Listed(folder, *stamp, names.empty(), clock);
-            for (const std::string& name : names) {
-                const auto stamp = held->Stamp(name);
-                if (!stamp) continue;   // taken by the transmitter meanwhile
-                const seconds age = duration_cast<seconds>(now - stamp->written);
+            for (const auto& [name, written] : names) {
+                const seconds age = duration_cast<seconds>(now - written.written);
                 if (age <= kOutboxWaiting) continue;
                 ++waiting;
                 if (age > oldestAge) {
@@ -265,10 +279,12 @@ std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vec
             item.gravity = Gravity::Alarm;
             item.cnpj = company.cnpj;
             item.name = (kind == FolderKind::Envio ? "Envio\\" : "EnvioEmLote\\");
-            item.subject = std::to_string(waiting) + (waiting == 1 ? " arquivo esperando" : " arquivos esperando") +
-                           " em " + item.name;
+            item.subject = std::to_string(waiting) + (more ? " ou mais" : "") +
+                           (waiting == 1 && !more ? " arquivo esperando" : " arquivos esperando") + " em " + item.name;
             item.age = oldestAge;
-            item.rest = " (o mais antigo: " + platform::Excerpt(oldest) + "): o transmissor parece parado";
+            item.rest = std::string(" (o mais antigo") +
+                        (more ? " dos " + std::to_string(names.size()) + " vistos" : "") + ": " +
+                        platform::Excerpt(oldest) + "): o transmissor parece parado";
             items.push_back(std::move(item));
         }
     }
@@ -282,7 +298,9 @@ int PendingWatch::Alarms() const {
 
 PendingChanges PendingWatch::Update(db::Connection& connection, const std::string& root,
                                     const std::vector<Company>& companies, bool answered,
-                                    std::chrono::steady_clock::time_point clock, const std::vector<PendingItem>& own) {
+                                    std::chrono::steady_clock::time_point clock, const std::function<void()>& pump,
+                                    const std::function<std::chrono::steady_clock::time_point()>& engineClock,
+                                    const std::vector<PendingItem>& own) {
     auto due = [&](const std::optional<std::chrono::steady_clock::time_point>& last, std::chrono::milliseconds every) {
         return !last || clock - *last >= every;
     };
@@ -320,11 +338,34 @@ PendingChanges PendingWatch::Update(db::Connection& connection, const std::strin
          [&] { return OpenMdfes(connection, companies, now); });
     look(PendingKind::LotWithoutAnswer, lookRecords, "consultar os lotes sem resposta",
          [&] { return LotsWithoutAnswer(connection, companies, now); });
-    look(PendingKind::TransmitterStopped, lookOutboxes, "listar as pastas de envio",
-         [&] { return WaitingOutboxes(root, companies, std::chrono::system_clock::now(), &quietOutboxes_, clock); });
+    // The outboxes within a budget, like a pass: a look that ran out of time
+    // keeps the items of the companies it did not come to, and goes on with
+    // them at the next cycle.
+    OutboxTurn turn{pump, engineClock, std::chrono::milliseconds(2000), outboxesFrom_};
+    const size_t lookedFrom = outboxesFrom_;
+    look(PendingKind::TransmitterStopped, lookOutboxes, "listar as pastas de envio", [&] {
+        std::vector<PendingItem> found =
+            WaitingOutboxes(root, companies, std::chrono::system_clock::now(), &quietOutboxes_, clock, &turn);
+        const size_t end = turn.first == 0 ? companies.size() : turn.first;
+        auto looked = [&](const std::string& cnpj) {
+            for (size_t c = std::min(lookedFrom, companies.size()); c < end; ++c)
+                if (companies[c].cnpj == cnpj) return true;
+            return false;
+        };
+        for (const PendingItem& item : items_)
+            if (item.kind == PendingKind::TransmitterStopped && !looked(item.cnpj)) {
+                PendingItem kept = item;
+                kept.age += duration_cast<seconds>(clock - lastUpdate_.value_or(clock));
+                found.push_back(std::move(kept));
+            }
+        return found;
+    });
     next.insert(next.end(), own.begin(), own.end());
     if (lookRecords) recordsLooked_ = clock;
-    if (lookOutboxes) outboxesLooked_ = clock;
+    if (lookOutboxes) {
+        outboxesFrom_ = turn.first;
+        if (turn.first == 0) outboxesLooked_ = clock;
+    }
     lastUpdate_ = clock;
     SortWorstFirst(next);
 

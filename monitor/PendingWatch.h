@@ -13,6 +13,7 @@
 // listed, never opened or moved.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -107,11 +108,31 @@ private:
     std::unordered_map<std::string, Entry> folders_;
 };
 
+// How many files of one outbox the look counts: past it the item says "100
+// ou mais" and names the oldest of those it looked at. An outbox of a
+// hundred thousand planted files costs no more than one of a hundred.
+inline constexpr size_t kOutboxFilesLooked = 100;
+
+// What lets the outboxes' look work like a pass: the window answers between
+// two outboxes, and the look stops once it has worked `budget` on the
+// engine's clock, the next look going on with the company it did not come
+// to (`first`, 0 once it went through them all).
+struct OutboxTurn {
+    std::function<void()> pump;
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::chrono::milliseconds budget{2000};
+    size_t first = 0;
+};
+
 // `root` is the exchange root (ending in a separator). With `quiet`, an
 // outbox it holds as empty and unchanged is only looked at, at `clock`.
+// The files' ages are the listing's own times where the system gives them.
+// An outbox that cannot be opened or listed is named once in the journal
+// and skipped; the others are looked at all the same. With `turn`, the
+// companies from turn->first on, until its budget is used up.
 std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vector<Company>& companies,
                                          std::chrono::system_clock::time_point now, QuietOutboxes* quiet = nullptr,
-                                         QuietOutboxes::Clock::time_point clock = {});
+                                         QuietOutboxes::Clock::time_point clock = {}, OutboxTurn* turn = nullptr);
 
 // What changed at an update.
 struct PendingChanges {
@@ -132,10 +153,15 @@ public:
     // says what changed. A look that fails is journaled once and keeps that
     // kind's items as they were; it never stops the cycle.
     // `clock` is the engine's clock (UserInterface::Now), which the
-    // intervals are measured in. `own` are the items only this workstation
-    // knows (the MDF-e it could not print), listed as they are.
+    // intervals are measured in.
+    // `pump` dispatches the window's messages between two outboxes, and the
+    // outboxes' look stops after 2 s of `engineClock` (OutboxTurn). `own` are
+    // the items only this workstation knows (the MDF-e it could not print),
+    // listed as they are.
     PendingChanges Update(db::Connection& connection, const std::string& root, const std::vector<Company>& companies,
                           bool answered, std::chrono::steady_clock::time_point clock,
+                          const std::function<void()>& pump = {},
+                          const std::function<std::chrono::steady_clock::time_point()>& engineClock = {},
                           const std::vector<PendingItem>& own = {});
 
     // Worst first: alarms, then notices; an open MDF-e, then a stopped
@@ -148,6 +174,7 @@ private:
     std::vector<PendingItem> items_;
     std::optional<std::chrono::steady_clock::time_point> recordsLooked_, outboxesLooked_, lastUpdate_;
     QuietOutboxes quietOutboxes_;
+    size_t outboxesFrom_ = 0;   // the company a look that ran out of time goes on with
 };
 
 }   // namespace velmora

@@ -138,6 +138,17 @@ public:
     // the folder: one look for what several listings would ask.
     std::vector<std::string> ListMatching(const std::vector<std::string>& masks,
                                           std::vector<std::string>* refused = nullptr) const;
+    // The plain, non-hidden files that match `mask` with their stamps as
+    // the listing has them (Windows gives them with the names; on Linux they
+    // come from the one look a listing takes at each name anyway), at most
+    // `limit` of them in the order the folder gives them, not sorted;
+    // `more` says whether it held further ones. A name Windows could not
+    // have is left out. Throws Error when the folder cannot be listed.
+    struct StampedName {
+        std::string name;
+        FileStamp stamp;
+    };
+    std::vector<StampedName> ListStamped(const std::string& mask, size_t limit, bool& more) const;
     // A plain file of the folder (not a link) and its stamp; nullopt when
     // there is none of that name.
     std::optional<FileStamp> Stamp(const std::string& name) const;
@@ -224,7 +235,9 @@ MoveLookUps CountedMoveLookUps();
 // A test's stand-in for a file the system will not move (a share that lets
 // the monitor read a file but not rename it, a file another program holds
 // open on Windows): HeldFolder::MoveTo leaves every file whose name `refuse`
-// accepts where it is, and says it could not be moved. Empty: none.
+// accepts where it is, and says it could not be moved. Empty: none. On
+// Linux it is asked after the file was looked at and before it is renamed,
+// so that a test may swap the name for something else in between.
 void RefuseMoves(std::function<bool(const std::string& name)> refuse);
 bool MoveRefused(const std::string& name);
 }   // namespace detail

@@ -1,5 +1,6 @@
 #include "platform/Journal.h"
 
+#include <deque>
 #include <unordered_set>
 
 #include <spdlog/details/os.h>
@@ -48,7 +49,14 @@ struct State {
     std::shared_ptr<spdlog::logger> logger;
     std::string folder;
     std::unordered_set<LineHash> writtenOnce;   // lines WriteOnce wrote since the journal opened
+    std::deque<LineHash> onceOrder;             // the same, oldest first
 };
+
+// How many lines WriteOnce remembers: past it the oldest is forgotten (and
+// may be told of again), one at a time, never all at once, so that a share
+// with very many files left behind does not have every one of them told
+// again at the next pass.
+constexpr std::size_t kOnceLines = 10000;
 
 State& Current() {
     static State state;
@@ -235,10 +243,13 @@ void Write(std::string_view line) {
 void WriteOnce(std::string_view line) {
     State& state = Current();
     if (!state.logger) return;
-    // Bounded: a run that meets very many files left behind forgets the
-    // oldest and may tell of them again.
-    if (state.writtenOnce.size() > 10000) state.writtenOnce.clear();
-    if (!state.writtenOnce.insert(HashOf(line)).second) return;
+    const LineHash hash = HashOf(line);
+    if (!state.writtenOnce.insert(hash).second) return;
+    state.onceOrder.push_back(hash);
+    if (state.onceOrder.size() > kOnceLines) {
+        state.writtenOnce.erase(state.onceOrder.front());
+        state.onceOrder.pop_front();
+    }
     Write(line);
 }
 

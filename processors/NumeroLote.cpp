@@ -72,7 +72,7 @@ bool ProcessaRecibo(CompanyPass& p, const std::string& lote, int32_t id) {
     // written: the lot-number file tells which on its own next turn.
     const Outcome r = AplicaRecibo(p, nome, id);
     if (r.fate == Fate::Taken) return true;
-    if (r.fate == Fate::Left) return false;
+    if (r.fate == Fate::Left && !r.failed) return false;   // still being written
     LogFile(p, "ProcessaRecibo", nome, r);
     return true;
 }

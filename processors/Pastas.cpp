@@ -4,8 +4,8 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Journal.h"
-#include "platform/Text.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace velmora {
 
@@ -39,6 +39,13 @@ std::string LeCaminhoRaizMDFe(db::Connection& connection) {
     qryPastaMDFe.SetSQL(" select NM_CAMINHO_RAIZ_MDFE from tab_parametro");
     qryPastaMDFe.Open();
     std::string root = qryPastaMDFe.FieldByName("NM_CAMINHO_RAIZ_MDFE").AsString();
+    for (const char c : root) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || byte < 0x20 || byte == 0x7f)
+            throw Error("A pasta raiz de troca " + platform::EscapeControls(platform::Excerpt(root)) +
+                        " (tab_parametro.NM_CAMINHO_RAIZ_MDFE) tem aspas ou caracteres de controle; nenhuma empresa é "
+                        "processada");
+    }
     // A native root may end in "/": that is a separator here too.
     if (root.empty() || !platform::IsSeparator(root.back())) root += "\\";
     return root;
@@ -71,6 +78,12 @@ std::string IdList(const Company& company) {
     std::string list;
     for (int32_t id : company.ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
     return list;
+}
+
+bool IsFolderCnpj(const std::string& cnpj) {
+    return !cnpj.empty() && std::all_of(cnpj.begin(), cnpj.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
 }
 
 std::string MontaCaminho(FolderKind kind, const std::string& root, const std::string& cnpj) {

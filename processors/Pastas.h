@@ -63,8 +63,16 @@ public:
     const char* TypeName() const noexcept override { return "EPastaComLink"; }
 };
 
-// Reads the root from tab_parametro; always ends in a separator.
+// The exchange root from tab_parametro, ending in a separator. A root that
+// holds a double quote or a control character is refused (Error): it would
+// end up in the printing tool's parameter text and in every path the
+// monitor shows.
 std::string LeCaminhoRaizMDFe(db::Connection& connection);
+// True when a company's CNPJ (or CPF) from cad_pessoa may name its folder
+// and reach the printing tool's parameters: ASCII letters and digits only,
+// not empty. Anything else could name a folder elsewhere ("..", "/") or
+// end a quoted parameter.
+bool IsFolderCnpj(const std::string& cnpj);
 // Root, CNPJ and the kind's suffix, joined as they are.
 std::string MontaCaminho(FolderKind kind, const std::string& root, const std::string& cnpj);
 // Makes sure the company's tree exists, parents first; failures pass quietly.

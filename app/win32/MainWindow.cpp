@@ -11,10 +11,36 @@
 #include "monitor/Monitor.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
+#include "platform/win32/SystemLibrary.h"
 
 namespace velmora::app {
 
 namespace {
+
+// The common controls, loaded from the system folder (the activation
+// context's version of them) at the first window: the program imports
+// nothing of comctl32.dll, which the loader would look for in the program's
+// folder first (see platform/win32/SystemLibrary.h).
+struct CommonControlsApi {
+    decltype(&::InitCommonControlsEx) InitCommonControlsEx;
+    decltype(&::SetWindowSubclass) SetWindowSubclass;
+    decltype(&::RemoveWindowSubclass) RemoveWindowSubclass;
+    decltype(&::DefSubclassProc) DefSubclassProc;
+};
+
+const CommonControlsApi& CommonControls() {
+    using platform::win32::SystemFunction;
+    static const CommonControlsApi loaded = [] {
+        const HMODULE module = platform::win32::SystemLibrary(L"comctl32.dll");
+        CommonControlsApi api;
+        api.InitCommonControlsEx = SystemFunction<decltype(&::InitCommonControlsEx)>(module, "InitCommonControlsEx");
+        api.SetWindowSubclass = SystemFunction<decltype(&::SetWindowSubclass)>(module, "SetWindowSubclass");
+        api.RemoveWindowSubclass = SystemFunction<decltype(&::RemoveWindowSubclass)>(module, "RemoveWindowSubclass");
+        api.DefSubclassProc = SystemFunction<decltype(&::DefSubclassProc)>(module, "DefSubclassProc");
+        return api;
+    }();
+    return loaded;
+}
 
 using platform::win32::Narrow;
 using platform::win32::Widen;
@@ -134,8 +160,8 @@ LRESULT CALLBACK GroupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPA
         ::FillRect(reinterpret_cast<HDC>(wParam), &area, ::GetSysColorBrush(COLOR_BTNFACE));
         return TRUE;
     }
-    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, &GroupBoxProcedure, 0);
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) CommonControls().RemoveWindowSubclass(window, &GroupBoxProcedure, 0);
+    return CommonControls().DefSubclassProc(window, message, wParam, lParam);
 }
 
 UINT ToSystem(Icon icon) {
@@ -153,7 +179,7 @@ UINT ToSystem(Icon icon) {
 
 MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers)) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    CommonControls().InitCommonControlsEx(&controls);
     RegisterClasses(&MainProcedure, &ApplicationProcedure);
     bigIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXICON));
     smallIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXSMICON));
@@ -292,7 +318,7 @@ void MainWindow::CreateControls() {
         HWND group =
             make(L"BUTTON", g == 0 ? kSuccessGroupCaption : kProblemGroupCaption, WS_VISIBLE | BS_GROUPBOX,
                  at(groupLeft, y, groupWidth[g], groupHeight), g == 0 ? kSuccessGroup : kProblemGroup, boldFont_.Get());
-        ::SetWindowSubclass(group, &GroupBoxProcedure, 0, 0);
+        CommonControls().SetWindowSubclass(group, &GroupBoxProcedure, 0, 0);
         groups[g] = group;
         const size_t first = g == 0 ? 0 : kSuccessRows;
         const size_t last = g == 0 ? kSuccessRows : std::size(kCounterRows);

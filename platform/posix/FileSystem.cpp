@@ -13,6 +13,7 @@
 #include <random>
 
 #include "platform/Error.h"
+#include "platform/Journal.h"
 #include "platform/Paths.h"
 #include "platform/backend/FileSystem.h"
 #include "platform/posix/FolderIndex.h"
@@ -193,10 +194,11 @@ using backend::Placement;
 // safely there; when the source cannot be removed, the copy goes again, so
 // that the file is never in two places.
 Placement PlaceNoReplace(int fromFolder, const std::string& from, int folder, const std::string& leaf,
-                         const std::string& nativeFrom, const std::string& nativeTo) {
+                         const std::string& nativeFrom, const std::string& nativeTo, bool* renamed = nullptr) {
     FolderIndex::OwnNameChange change(nativeFrom, nativeTo);
     if (RenameNoReplace(fromFolder, from.c_str(), folder, leaf.c_str())) {
         change.Done();
+        if (renamed) *renamed = true;
         return Placement::Placed;
     }
     if (errno == EEXIST) return Placement::Taken;
@@ -570,6 +572,24 @@ std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>
     return names;
 }
 
+std::vector<HeldFolder::StampedName> HeldFolder::ListStamped(const std::string& mask, size_t limit, bool& more) const {
+    std::vector<StampedName> found;
+    more = false;
+    const int folder = native_->fd.Get();
+    EachName(folder, path_, [&](const char* entry, unsigned char type) {
+        if (more || entry[0] == '.' || !MatchesMask(entry, mask)) return;
+        if (type != DT_REG && type != DT_UNKNOWN) return;
+        if (found.size() == limit) {
+            more = true;   // no further look at the names past the limit
+            return;
+        }
+        struct stat st {};
+        if (Counted(fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW)) != 0 || !S_ISREG(st.st_mode)) return;
+        if (IsWindowsFileName(entry)) found.push_back({entry, StampOf(st)});
+    });
+    return found;
+}
+
 std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
     struct stat st {};
     if (!IsLeaf(name) || Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 ||
@@ -617,11 +637,11 @@ std::optional<std::string> HeldFolder::FirstLine(const std::string& name) const 
 
 std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolder& to, const std::string& arriving) {
     const std::string wanted = arriving.empty() ? name : arriving;
-    if (detail::MoveRefused(name)) return std::nullopt;
     struct stat st {};
     if (!IsLeaf(name) || !IsLeaf(wanted) ||
         Counted(fstatat(native_->fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW)) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    if (detail::MoveRefused(name)) return std::nullopt;
     // Below a Wine drive the name may be there in another letter case:
     // ToNative says which, and that name is tried first.
     const std::string first = FileNameOf(ToNative(to.path_ + wanted));
@@ -630,8 +650,23 @@ std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolde
     return backend::MoveKeepingBoth(
         wanted, IsLeaf(first) ? first : wanted, to.taken_,
         [&](const std::string& leaf) {
-            return PlaceNoReplace(native_->fd.Get(), name, destination.fd.Get(), leaf, nativeFrom,
-                                  destination.native + "/" + leaf);
+            bool renamed = false;
+            const Placement placed = PlaceNoReplace(native_->fd.Get(), name, destination.fd.Get(), leaf, nativeFrom,
+                                                    destination.native + "/" + leaf, &renamed);
+            if (placed != Placement::Placed || !renamed) return placed;
+            // A rename goes by name: what was looked at above may have been
+            // swapped meanwhile for a link or a folder, which would now be
+            // filed as a result. What arrived must be the very file looked
+            // at; anything else goes back where it was, and is told of.
+            struct stat arrived {};
+            if (Counted(fstatat(destination.fd.Get(), leaf.c_str(), &arrived, AT_SYMLINK_NOFOLLOW)) == 0 &&
+                arrived.st_dev == st.st_dev && arrived.st_ino == st.st_ino)
+                return placed;
+            const bool back = RenameNoReplace(destination.fd.Get(), leaf.c_str(), native_->fd.Get(), name.c_str());
+            journal::Write(
+                "arquivo " + path_ + name + " trocado por outra coisa durante a mudança para " + to.path_ +
+                (back ? ": devolvido, não movido" : ": não pôde ser devolvido, ficou como " + to.path_ + leaf));
+            return Placement::Failed;
         },
         [&] {
             std::vector<std::string> all;

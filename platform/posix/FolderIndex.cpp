@@ -179,11 +179,13 @@ private:
     // Names kept as they are (for the case-blind answer without a read) up
     // to this many; above it only their keys.
     static constexpr size_t kKeepNames = 2048;
-    // Folders with more names are not indexed: read at every look-up.
+    // Folders with more names are not indexed: read at every look-up. The
+    // cap is each folder's own: the "\Retorno\OK\" of several companies,
+    // each with years of results, are all kept, where a cap on all of them
+    // together had every one of them read again at each company's turn.
     static constexpr size_t kMaxIndexedNames = 250000;
-    // All the indexes together: at most this many keys (about 10 MB, one
-    // folder of the largest indexed size) and folders.
-    static constexpr size_t kMaxKeys = size_t{1} << 18;
+    // At most this many folders; past it the one read longest ago gives
+    // way, one at a time.
     static constexpr size_t kMaxFolders = 256;
     // A followed index is read again after this many own changes plus one
     // for every kNamesPerChange names it holds, or after kFollowFor.
@@ -198,6 +200,7 @@ private:
         std::optional<std::vector<std::string>> names;   // while small
         size_t followed = 0;                             // own changes since the read
         std::chrono::steady_clock::time_point followedSince;
+        std::chrono::steady_clock::time_point readAt;   // when the folder was read
     };
 
     static bool Settled(const struct stat& st) {
@@ -248,9 +251,11 @@ private:
             entry.followedSince = std::chrono::steady_clock::now();
         }
         entries_.erase(folder);
-        size_t keys = entry.keys.size();
-        for (const auto& [_, other] : entries_) keys += other.keys.size();
-        if (keys > kMaxKeys || entries_.size() >= kMaxFolders) entries_.clear();
+        if (entries_.size() >= kMaxFolders)
+            entries_.erase(std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+                return a.second.readAt < b.second.readAt;
+            }));
+        entry.readAt = std::chrono::steady_clock::now();
         entries_.emplace(folder, std::move(entry));
         return found;
     }

@@ -24,6 +24,7 @@ std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
     UniqueFd fd(open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (static_cast<uint64_t>(st.st_size) > kMaxIniBytes) return std::nullopt;
     std::string content;
     char buffer[8192];
     for (;;) {
@@ -31,6 +32,7 @@ std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) return content;
+        if (content.size() + static_cast<size_t>(got) > kMaxIniBytes) return std::nullopt;   // grew meanwhile
         content.append(buffer, static_cast<size_t>(got));
     }
 }

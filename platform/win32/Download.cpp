@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/win32/SystemLibrary.h"
 #include "platform/win32/Wide.h"
 
 #include <winhttp.h>
@@ -40,8 +41,48 @@ constexpr auto kPumpEvery = std::chrono::milliseconds(100);
 // says ERROR_WINHTTP_TIMEOUT.
 constexpr DWORD kSocketTimedOut = 10060;
 
+// WinHTTP, loaded from the system folder at its first use (see
+// platform/win32/SystemLibrary.h): the program imports nothing of it.
+struct WinHttpApi {
+    decltype(&::WinHttpCloseHandle) CloseHandle;
+    decltype(&::WinHttpConnect) Connect;
+    decltype(&::WinHttpCrackUrl) CrackUrl;
+    decltype(&::WinHttpOpen) Open;
+    decltype(&::WinHttpOpenRequest) OpenRequest;
+    decltype(&::WinHttpQueryDataAvailable) QueryDataAvailable;
+    decltype(&::WinHttpQueryHeaders) QueryHeaders;
+    decltype(&::WinHttpReadData) ReadData;
+    decltype(&::WinHttpReceiveResponse) ReceiveResponse;
+    decltype(&::WinHttpSendRequest) SendRequest;
+    decltype(&::WinHttpSetOption) SetOption;
+    decltype(&::WinHttpSetTimeouts) SetTimeouts;
+};
+
+const WinHttpApi& WinHttp() {
+    static const WinHttpApi loaded = [] {
+        const HMODULE module = win32::SystemLibrary(L"winhttp.dll");
+        WinHttpApi api;
+        api.CloseHandle = win32::SystemFunction<decltype(&::WinHttpCloseHandle)>(module, "WinHttpCloseHandle");
+        api.Connect = win32::SystemFunction<decltype(&::WinHttpConnect)>(module, "WinHttpConnect");
+        api.CrackUrl = win32::SystemFunction<decltype(&::WinHttpCrackUrl)>(module, "WinHttpCrackUrl");
+        api.Open = win32::SystemFunction<decltype(&::WinHttpOpen)>(module, "WinHttpOpen");
+        api.OpenRequest = win32::SystemFunction<decltype(&::WinHttpOpenRequest)>(module, "WinHttpOpenRequest");
+        api.QueryDataAvailable =
+            win32::SystemFunction<decltype(&::WinHttpQueryDataAvailable)>(module, "WinHttpQueryDataAvailable");
+        api.QueryHeaders = win32::SystemFunction<decltype(&::WinHttpQueryHeaders)>(module, "WinHttpQueryHeaders");
+        api.ReadData = win32::SystemFunction<decltype(&::WinHttpReadData)>(module, "WinHttpReadData");
+        api.ReceiveResponse =
+            win32::SystemFunction<decltype(&::WinHttpReceiveResponse)>(module, "WinHttpReceiveResponse");
+        api.SendRequest = win32::SystemFunction<decltype(&::WinHttpSendRequest)>(module, "WinHttpSendRequest");
+        api.SetOption = win32::SystemFunction<decltype(&::WinHttpSetOption)>(module, "WinHttpSetOption");
+        api.SetTimeouts = win32::SystemFunction<decltype(&::WinHttpSetTimeouts)>(module, "WinHttpSetTimeouts");
+        return api;
+    }();
+    return loaded;
+}
+
 // A WinHTTP handle, closed when it goes.
-inline void CloseInternet(HINTERNET handle) { ::WinHttpCloseHandle(handle); }
+inline void CloseInternet(HINTERNET handle) { WinHttp().CloseHandle(handle); }
 using Internet = win32::UniqueResource<HINTERNET, CloseInternet>;
 
 // WinHTTP's own words for one of its error codes (they live in winhttp.dll,
@@ -151,7 +192,7 @@ private:
         parts.dwStructSize = sizeof parts;
         parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
             static_cast<DWORD>(-1);
-        if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return Fail("WinHttpCrackUrl");
+        if (!WinHttp().CrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return Fail("WinHttpCrackUrl");
         if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
             return {DownloadOutcome::Failed, "protocolo não suportado: " + url_};
         const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
@@ -161,32 +202,32 @@ private:
         if (path.empty()) path = L"/";
 
         // No proxy, whatever the system or the environment says.
-        Internet session(::WinHttpOpen(L"velmoraMonitorMDFe", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
+        Internet session(WinHttp().Open(L"velmoraMonitorMDFe", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                        WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session) return Fail("WinHttpOpen");
         // A stall is a send or a receive that waits this long for a byte.
         const int connect = Milliseconds(options_.connectSeconds), stall = Milliseconds(options_.stalledSeconds);
-        if (!::WinHttpSetTimeouts(session.Get(), connect, connect, stall, stall)) return Fail("WinHttpSetTimeouts");
+        if (!WinHttp().SetTimeouts(session.Get(), connect, connect, stall, stall)) return Fail("WinHttpSetTimeouts");
         DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-        if (!::WinHttpSetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+        if (!WinHttp().SetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
             // Systems from before TLS 1.3 refuse its flag.
             protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-            if (!::WinHttpSetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
+            if (!WinHttp().SetOption(session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
                 return Fail("WinHttpSetOption(WINHTTP_OPTION_SECURE_PROTOCOLS)");
         }
 
-        Internet connection(::WinHttpConnect(session.Get(), host.c_str(), parts.nPort, 0));
+        Internet connection(WinHttp().Connect(session.Get(), host.c_str(), parts.nPort, 0));
         if (!connection) return Fail("WinHttpConnect");
-        Internet request(::WinHttpOpenRequest(connection.Get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                              WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+        Internet request(WinHttp().OpenRequest(connection.Get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                               WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
         if (!request) return Fail("WinHttpOpenRequest");
         // The wait for the answer's head is a stall too (Wine, unlike
         // Windows, waits for it without end unless told).
         DWORD headWait = static_cast<DWORD>(stall);
-        if (!::WinHttpSetOption(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait))
+        if (!WinHttp().SetOption(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait))
             return Fail("WinHttpSetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT)");
         DWORD disabled = WINHTTP_DISABLE_REDIRECTS;
-        if (!::WinHttpSetOption(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
+        if (!WinHttp().SetOption(request.Get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
             return Fail("WinHttpSetOption(WINHTTP_OPTION_DISABLE_FEATURE)");
         std::wstring headers;
         for (const std::string& header : options_.headers) headers += win32::Widen(header) + L"\r\n";
@@ -214,20 +255,20 @@ private:
     }
 
     End Exchange(HINTERNET request, const std::wstring& headers) {
-        if (!::WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                  headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        if (!WinHttp().SendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                   headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return Fail("WinHttpSendRequest");
-        if (!::WinHttpReceiveResponse(request, nullptr)) return Fail("WinHttpReceiveResponse");
+        if (!WinHttp().ReceiveResponse(request, nullptr)) return Fail("WinHttpReceiveResponse");
 
         DWORD status = 0, size = sizeof status;
-        if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                   WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        if (!WinHttp().QueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             return Fail("WinHttpQueryHeaders(status)");
         std::optional<std::uint64_t> length;
         wchar_t text[32] = L"";
         size = sizeof text;
-        if (::WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
-                                  WINHTTP_NO_HEADER_INDEX)) {
+        if (WinHttp().QueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                                   WINHTTP_NO_HEADER_INDEX)) {
             std::uint64_t value = 0;
             bool digits = text[0] != L'\0';
             for (const wchar_t* c = text; *c && digits; ++c) {
@@ -254,12 +295,12 @@ private:
             // would wait for all it was asked for): a trickle is handed on as
             // it comes, and a stop is heard between two of its bytes.
             DWORD available = 0;
-            if (!::WinHttpQueryDataAvailable(request, &available))
+            if (!WinHttp().QueryDataAvailable(request, &available))
                 return ReadFailure("WinHttpQueryDataAvailable", read, length);
             if (available == 0) break;   // the body's end
             piece.resize(std::min<size_t>(available, kPiece));
             DWORD got = 0;
-            if (!::WinHttpReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &got))
+            if (!WinHttp().ReadData(request, piece.data(), static_cast<DWORD>(piece.size()), &got))
                 return ReadFailure("WinHttpReadData", read, length);
             if (got == 0) break;
             read += got;
@@ -300,7 +341,7 @@ public:
     void Stop() {
         std::lock_guard lock(shared_.mutex);
         shared_.cancel = true;
-        if (shared_.request) ::WinHttpCloseHandle(std::exchange(shared_.request, nullptr));
+        if (shared_.request) WinHttp().CloseHandle(std::exchange(shared_.request, nullptr));
         shared_.changed.notify_all();
     }
 

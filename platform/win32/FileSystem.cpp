@@ -469,7 +469,7 @@ void EachEntry(HANDLE folder, const std::string& path, Take take) {
         for (size_t offset = 0;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
             const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..") take(name, entry->FileAttributes);
+            if (name != L"." && name != L"..") take(name, entry->FileAttributes, *entry);
             if (entry->NextEntryOffset == 0) break;
             offset += entry->NextEntryOffset;
         }
@@ -502,7 +502,7 @@ HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
 std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>& masks,
                                                   std::vector<std::string>* refused) const {
     std::vector<std::string> names;
-    EachEntry(native_->handle.Get(), path_, [&](std::wstring_view wide, DWORD attributes) {
+    EachEntry(native_->handle.Get(), path_, [&](std::wstring_view wide, DWORD attributes, const auto&) {
         if (!IsPlain(attributes)) return;
         const std::optional<std::string> exact = NarrowExact(wide);
         const std::string name = exact ? *exact : Narrow(wide);   // the lossy form only to be named
@@ -514,6 +514,28 @@ std::vector<std::string> HeldFolder::ListMatching(const std::vector<std::string>
     });
     backend::SortAsListed(names);
     return names;
+}
+
+std::vector<HeldFolder::StampedName> HeldFolder::ListStamped(const std::string& mask, size_t limit, bool& more) const {
+    std::vector<StampedName> found;
+    more = false;
+    // The listing's own times and sizes: no file is opened or looked at
+    // again by its name.
+    EachEntry(native_->handle.Get(), path_, [&](std::wstring_view wide, DWORD attributes, const auto& entry) {
+        if (more || !IsPlain(attributes)) return;
+        const std::optional<std::string> name = NarrowExact(wide);
+        if (!name || name->empty() || name->front() == '.' || !MatchesMask(*name, mask) || !IsWindowsFileName(*name))
+            return;
+        if (found.size() == limit) {
+            more = true;
+            return;
+        }
+        FILETIME written{};
+        written.dwLowDateTime = static_cast<DWORD>(entry.LastWriteTime.QuadPart & 0xFFFFFFFFu);
+        written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(entry.LastWriteTime.QuadPart) >> 32);
+        found.push_back({*name, FileStamp{TimeOf(written), static_cast<uint64_t>(entry.EndOfFile.QuadPart)}});
+    });
+    return found;
 }
 
 std::optional<FileStamp> HeldFolder::Stamp(const std::string& name) const {
@@ -612,7 +634,8 @@ std::optional<std::string> HeldFolder::MoveTo(const std::string& name, HeldFolde
         },
         [&] {
             std::vector<std::string> all;
-            EachEntry(destination, to.path_, [&](std::wstring_view entry, DWORD) { all.push_back(Narrow(entry)); });
+            EachEntry(destination, to.path_,
+                      [&](std::wstring_view entry, DWORD, const auto&) { all.push_back(Narrow(entry)); });
             return all;
         });
     return leaf;

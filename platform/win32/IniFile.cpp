@@ -18,12 +18,15 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || ::GetFileType(file.Get()) != FILE_TYPE_DISK) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size) || static_cast<uint64_t>(size.QuadPart) > kMaxIniBytes) return std::nullopt;
     std::string content;
     char buffer[8192];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
         if (got == 0) return content;
+        if (content.size() + got > kMaxIniBytes) return std::nullopt;   // grew meanwhile
         content.append(buffer, got);
     }
 }

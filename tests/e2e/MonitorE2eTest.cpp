@@ -6,6 +6,7 @@
 // held against the stand-in's plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,64 @@ TEST_F(MonitorE2e, StartUpHandsOverToTheUpdaterWhenTheUpdateFolderHasAnotherVers
     std::string registro;
     for (int i = 0; i < 50 && registro.empty(); ++i, usleep(100 * 1000)) registro = Le(e.Caminho("atualizador.log"));
     EXPECT_EQ(registro, "@F1\n@MX:\\Update\n@E" + codificada + "\n@AvelmoraMonitorMDFe\n");
+}
+
+// A backlog drains at the per-file cost of a small one: 2,000 closing
+// results take at most twelve times as long as 200 (the pass yields every
+// 2 s and the next slice follows at once, not at the next 5 s tick, which
+// made it 75 times). Each drain is timed from its first file in
+// "\Retorno\OK\" to its last one out of "\Retorno\"; the files are written
+// beside the folder and moved in at once. The fastest of two rounds of each
+// counts: a shared machine only ever adds time.
+TEST_F(MonitorE2e, ABacklogDrainsAtThePerFileCostOfASmallOne) {
+    Estacao e;
+    e.IniciaErp();
+    const std::string cnpj = "12345678000195";
+    const int empresa = e.Banco().AddCompany(cnpj);
+    std::vector<std::string> chaves;
+    for (int i = 1; i <= 4400; ++i) {
+        chaves.push_back(tx::ChaveAcesso(cnpj, i, 20000000 + i));
+        e.Banco().AddMdfe(empresa, chaves.back());
+    }
+    IniciaEEspera(e);
+    if (HasFatalFailure()) return;
+    const std::string pasta = e.PastaEmpresa(cnpj);
+    auto arquivos = [](const std::string& p) {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(p)) n += entry.is_regular_file();
+        return n;
+    };
+    size_t proximo = 0;
+    auto drena = [&](size_t quantos) {
+        const std::string fora = pasta + "fora/";
+        fs::create_directories(fora);
+        for (size_t i = proximo; i < proximo + quantos; ++i) {
+            tx::Evento ev;
+            ev.chMDFe = chaves[i];
+            std::ofstream(fora + tx::NomeEvento(chaves[i]), std::ios::binary) << tx::RetEventoMDFe(ev);
+        }
+        proximo += quantos;
+        const size_t antes = arquivos(pasta + "Retorno/OK/");
+        for (const auto& entry : fs::directory_iterator(fora))
+            fs::rename(entry.path(), pasta + "Retorno/" + entry.path().filename().string());
+        const auto limite = std::chrono::steady_clock::now() + 300s;
+        while (arquivos(pasta + "Retorno/OK/") == antes && std::chrono::steady_clock::now() < limite)
+            ::usleep(20 * 1000);
+        const auto inicio = std::chrono::steady_clock::now();
+        while (arquivos(pasta + "Retorno/") > 0 && std::chrono::steady_clock::now() < limite) ::usleep(20 * 1000);
+        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        EXPECT_EQ(arquivos(pasta + "Retorno/OK/"), antes + quantos) << e.Diario();
+        return segundos;
+    };
+    double pequeno = 1e9, grande = 1e9;
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        pequeno = std::min(pequeno, drena(200));
+        grande = std::min(grande, drena(2000));
+    }
+    std::printf("drain of 200: %.2f s (%.2f ms a file); of 2000: %.2f s (%.2f ms a file); ratio %.2f\n", pequeno,
+                pequeno * 1000 / 200, grande, grande * 1000 / 2000, grande / pequeno);
+    EXPECT_LE(grande / pequeno, 12.0);
+    EXPECT_TRUE(e.MonitorRodando()) << e.LogMonitor();
 }
 
 }   // namespace

@@ -136,7 +136,9 @@ TEST_P(Starvation, NoSetOfFilesStarvesARealAnswerSortedAfterIt) {
     const auto before = taken();
     Tick(0s);
     EXPECT_EQ(Applied(c.appliedColumn), 0);
-    if (c.junkApplied) EXPECT_EQ(taken(), before);
+    if (c.junkApplied) {
+        EXPECT_EQ(taken(), before);
+    }
 
     // Past a minute every junk file is a defect of its own, named.
     ui.MoveClock(60s);
@@ -202,6 +204,55 @@ TEST_F(Backlog, TheExitRulesComeEveryFiveSecondsWhileABacklogDrains) {
     const int drained = m->counters().iMDFeEncerrada;
     EXPECT_GE(drained, 200);   // two slices at least: the check came after 5 s
     EXPECT_LE(drained, 400);   // and before a third of the backlog was left
+}
+
+// Whatever escapes one company's pass (here memory it could not get while
+// moving a file) stops that company alone: the next one is processed in
+// the same cycle, and the state line names the one that stopped.
+TEST_F(Backlog, AnyErrorOfOneCompanysPassStopsThatCompanyAlone) {
+    const std::string failing = EventResult(1, "110112");
+    const std::string second = "98765432000198";
+    const int secondId = db.AddCompany(second);
+    const std::string key = tx::ChaveAcesso(second, 2, 10000002);
+    db.AddMdfe(secondId, key);
+    tx::Evento e;
+    e.chMDFe = key;
+    Drop(second, tx::NomeEvento(key), tx::RetEventoMDFe(e));
+    platform::detail::RefuseMoves([&](const std::string& name) -> bool {
+        if (name == failing) throw std::bad_alloc();
+        return false;
+    });
+    Tick();
+    EXPECT_EQ(WhereIs(second, tx::NomeEvento(key)), "OK");
+    EXPECT_EQ(WhereIs(kCnpj, failing), "Retorno");
+    EXPECT_EQ(ui.status.rfind("Parado: empresa " + kCnpj + ": std::bad_alloc", 0), 0u) << ui.status;
+    EXPECT_EQ(ui.closed, 0);
+}
+
+// The root and the CNPJs come from the database, and name folders and the
+// printing tool's parameters: a CNPJ that is more than letters and digits
+// stops its company alone, before any folder is made for it; a root with a
+// quote or a control character stops the cycle.
+TEST_F(Backlog, ARootOrCnpjThatCouldLeaveItsPlaceIsRefused) {
+    for (const std::string& bad : std::vector<std::string>{"..", "1234\"5678", "12/34", "12\\..\\x", "1234\n5678"}) {
+        SCOPED_TRACE(bad);
+        db.Exec("delete from cad_pessoa where id_pessoa <> " + std::to_string(company));
+        db.AddCompany(bad);
+        const std::string name = EventResult(static_cast<int>(bad.size()) + 100, "110112");
+        Tick();
+        EXPECT_EQ(WhereIs(kCnpj, name), "OK");   // the other company goes on
+        EXPECT_NE(ui.status.find("Parado: empresa "), std::string::npos) << ui.status;
+        EXPECT_NE(ui.status.find("não tem só letras e algarismos"), std::string::npos) << ui.status;
+        EXPECT_FALSE(fs::exists(Root() + "12")) << bad;
+        EXPECT_FALSE(fs::exists(Root() + "1234\"5678")) << bad;
+    }
+    const std::string name = EventResult(200, "110112");
+    for (const std::string& bad : {Root() + "\"", Root() + "\x01"}) {
+        db.SetRootFolder(bad);
+        Tick();
+        EXPECT_EQ(WhereIs(kCnpj, name), "Retorno");
+        EXPECT_NE(ui.status.find("tem aspas ou caracteres de controle"), std::string::npos) << ui.status;
+    }
 }
 
 }   // namespace

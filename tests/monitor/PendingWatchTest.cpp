@@ -3,6 +3,13 @@
 // real tree.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +20,7 @@
 #include "platform/Locale.h"
 #include "processors/Pastas.h"
 #include "tests/support/Engine.h"
+#include "tests/support/TempDir.h"
 #include "tools/transmissor/Documentos.h"
 
 namespace velmora {
@@ -179,6 +187,96 @@ TEST_F(Pending, FilesWaitingInTheOutboxesForMoreThanFiveMinutes) {
                                             "d-mdfe.xml): o transmissor parece parado"}));
 }
 
+// An outbox of planted files costs no more than a hundred of them: the look
+// counts 100 and names the oldest of those; the look over many companies
+// stops after its budget with the window answering between two outboxes,
+// and the next one goes on where it stopped, the items of the companies it
+// did not come to kept meanwhile.
+TEST_F(Pending, TheOutboxLookIsBoundedInFilesAndTime) {
+    for (int i = 0; i < 150; ++i) Outbox(kCnpj, "Envio", "f" + std::to_string(i) + "-mdfe.xml", 10min + 1s * i);
+    auto items = WaitingOutboxes(Root(), companies, std::chrono::system_clock::now());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].Text().rfind("Empresa " + kCnpj + ": 100 ou mais arquivos esperando em Envio\\ há ", 0), 0u)
+        << items[0].Text();
+    EXPECT_NE(items[0].Text().find(" (o mais antigo dos 100 vistos: f"), std::string::npos) << items[0].Text();
+
+    std::vector<Company> many;
+    for (int c = 0; c < 4; ++c) {
+        const std::string cnpj = "1000000000000" + std::to_string(c);
+        many.push_back({{db.AddCompany(cnpj)}, cnpj});
+        Outbox(cnpj, "EnvioEmLote", "x-mdfe.xml", 10min);
+    }
+    std::chrono::steady_clock::time_point clock{};
+    int pumps = 0;
+    OutboxTurn turn{[&] {
+                        ++pumps;
+                        clock += 600ms;   // a slow share
+                    },
+                    [&] { return clock; }, 2000ms, 0};
+    items = WaitingOutboxes(Root(), many, std::chrono::system_clock::now(), nullptr, {}, &turn);
+    EXPECT_EQ(items.size(), 2u);   // two companies, two outboxes each: 2.4 s
+    EXPECT_EQ(pumps, 4);
+    EXPECT_EQ(turn.first, 2u);
+    items = WaitingOutboxes(Root(), many, std::chrono::system_clock::now(), nullptr, {}, &turn);
+    EXPECT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].cnpj, many[2].cnpj);
+    EXPECT_EQ(turn.first, 0u);   // went through them all
+
+    PendingWatch watch(PendingIntervals{.records = 1h, .outboxes = 30s});
+    auto slow = [&] { clock += 600ms; };
+    auto now = [&] { return clock; };
+    watch.Update(session.connection, Root(), many, false, clock, slow, now);
+    EXPECT_EQ(watch.Items().size(), 2u);
+    watch.Update(session.connection, Root(), many, false, clock, slow, now);   // due at once: it went on
+    EXPECT_EQ(watch.Items().size(), 4u);
+    fs::remove(Folder(many[0].cnpj, "EnvioEmLote/x-mdfe.xml"));
+    fs::remove(Folder(many[3].cnpj, "EnvioEmLote/x-mdfe.xml"));
+    clock += 30s;
+    watch.Update(session.connection, Root(), many, false, clock, slow, now);
+    EXPECT_EQ(watch.Items().size(), 3u);   // the first two looked at again, the other two kept
+}
+
+// One outbox that cannot be listed is named in the journal, once, and the
+// others are looked at all the same. Run by a child as an unprivileged user,
+// for whom a folder of mode 000 cannot be opened.
+TEST_F(Pending, AnOutboxThatCannotBeListedIsSkippedAlone) {
+    Outbox(kCnpj, "Envio", "a-mdfe.xml", 10min);
+    Outbox(kOther, "Envio", "b-mdfe.xml", 10min);
+    for (fs::path p = Folder(kCnpj, "Envio"); p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Folder(kCnpj, "Envio"), fs::perms::none);
+    test::TempDir out;
+    fs::permissions(out.path(), fs::perms::all);
+    const std::vector<Company> both = {{{company}, kCnpj}, {{other}, kOther}};
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        platform::journal::OpenAt(out.str() + "journal");
+        std::string texts;
+        for (int look = 0; look < 2; ++look)
+            for (const PendingItem& item : WaitingOutboxes(Root(), both, std::chrono::system_clock::now()))
+                texts += item.Text() + "\n";
+        platform::journal::Close();
+        std::ofstream(out.str() + "items") << texts;
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(Folder(kCnpj, "Envio"), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string items = out.Read("items");
+    EXPECT_EQ(items.find(kCnpj), std::string::npos) << items;
+    EXPECT_NE(items.find("Empresa " + kOther + ": 1 arquivo esperando em Envio\\"), std::string::npos) << items;
+    std::string journal;
+    for (const auto& entry : fs::directory_iterator(out.path() / "journal"))
+        journal += out.Read("journal/" + entry.path().filename().string());
+    const std::string line = "pendências: não foi possível listar " + Root() + kCnpj + "\\Envio\\";
+    const size_t at = journal.find(line);
+    EXPECT_NE(at, std::string::npos) << journal;
+    EXPECT_EQ(journal.find(line, at + 1), std::string::npos) << journal;
+}
+
 // An outbox is nearly always empty, and on a workstation every listing is a
 // round trip to the share: an empty outbox whose stamp has not changed is only
 // looked at, once a second listing the folder's time resolution after the
@@ -316,6 +414,27 @@ TEST_F(Pending, TheCycleShowsTheListAnnouncesANewAlarmOnceAndClearsAtTheClosing)
     EXPECT_TRUE(ui.pending.empty());
     EXPECT_EQ(ui.pendingAlarms, 0);
     EXPECT_EQ(ui.balloons.size(), 1u);
+}
+
+// A name on the share may carry bidirectional controls that make a line
+// read otherwise ("a<RLO>lmx.exe" shows as "aexe.xml"): the Pendências
+// page, the balloon, the state line and the file-name line escape them as
+// the journal does.
+TEST_F(Pending, NamesWithBidirectionalControlsAreShownEscaped) {
+    const std::string rlo = "\xE2\x80\xAE";
+    Outbox(kCnpj, "Envio", "a" + rlo + "lmx.exe-mdfe.xml", 10min);
+    Drop(kCnpj, "MDFeb" + rlo + "lmx.exe-sit.xml", "<not a document");
+    ui.answers = {false};
+    m->ProcessaEmpresas();
+    ASSERT_EQ(ui.pending.size(), 1u);
+    EXPECT_NE(ui.pending[0].text.find("a\\xe2\\x80\\xaelmx.exe-mdfe.xml"), std::string::npos) << ui.pending[0].text;
+    ASSERT_EQ(ui.balloons.size(), 1u);
+    EXPECT_EQ(ui.balloons[0], ui.pending[0].text);
+    EXPECT_EQ(ui.status.rfind("Deixado em Retorno: MDFeb\\xe2\\x80\\xaelmx.exe-sit.xml (", 0), 0u) << ui.status;
+    EXPECT_NE(std::find(ui.fileNames.begin(), ui.fileNames.end(), "MDFeb\\xe2\\x80\\xaelmx.exe-sit.xml"),
+              ui.fileNames.end());
+    for (const std::string& shown : {ui.pending[0].text, ui.balloons[0], ui.status})
+        EXPECT_EQ(shown.find(rlo), std::string::npos) << shown;
 }
 
 TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {

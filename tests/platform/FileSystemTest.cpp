@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Journal.h"
 #include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
 #include "processors/Pastas.h"
@@ -509,6 +511,44 @@ TEST(HeldFolder, ReachedWithoutLinksAndTheSameWhenSwappedForOne) {
     EXPECT_EQ(fs::directory_iterator(dir.path() / "fora")->path().filename(), "d-mdfe.err");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "fora"), fs::directory_iterator()), 1);
 }
+
+#ifndef _WIN32
+// A move goes by name on Linux: what was looked at may be swapped for a link
+// or a folder just before the rename. What arrives is checked against what
+// was looked at (device and inode); anything else goes back and is told of,
+// and the move fails.
+TEST(HeldFolder, ANameSwappedJustBeforeItsMoveIsPutBack) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> swap;
+    } cases[] = {
+        {"a link", [](const fs::path& at) { fs::create_symlink("/etc/passwd", at); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"another file", [](const fs::path& at) { std::ofstream(at) << "other"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, journalDir;
+        journal::OpenAt(journalDir.str());
+        dir.Write("Retorno/a-mdfe.xml", "resultado");
+        fs::create_directories(dir.path() / "OK");
+        HeldFolder retorno(dir.str(), dir.str() + "Retorno");
+        HeldFolder ok(dir.str(), dir.str() + "OK");
+        detail::RefuseMoves([&](const std::string& name) {
+            fs::rename(dir.path() / "Retorno" / name, dir.path() / "Retorno/guardado");
+            c.swap(dir.path() / "Retorno" / name);
+            return false;
+        });
+        EXPECT_EQ(retorno.MoveTo("a-mdfe.xml", ok), std::nullopt);
+        detail::RefuseMoves(nullptr);
+        journal::Close();
+        EXPECT_TRUE(fs::is_empty(dir.path() / "OK"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.path() / "Retorno/a-mdfe.xml")));   // back where it was
+        EXPECT_EQ(dir.Read("Retorno/guardado"), "resultado");
+        EXPECT_NE(journalDir.Read("monitor.log").find("a-mdfe.xml trocado por outra coisa"), std::string::npos);
+    }
+}
+#endif
 
 // With x.2.err to x.10000.err in "Erro", the next x.err costs one listing of
 // the folder and one more name, not ten thousand tries; the listing is kept

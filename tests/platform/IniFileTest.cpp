@@ -85,6 +85,19 @@ TEST(ReadProfileString, MissingFileGivesTheDefault) {
     EXPECT_EQ(ReadProfileString(dir.str(), "IniServidor", "nomearquivo", "folder"), "folder");
 }
 
+// A server INI file larger than any file of the tree the monitor reads is
+// not read whole: it reads as no file.
+TEST(ReadProfileString, AFileLargerThanTheCapReadsAsNoFile) {
+    TempDir dir;
+    std::string text = "[Database]\r\nname=ERP.FDB\r\n";
+    text.resize(kMaxIniBytes, ';');
+    const std::string file = dir.Write("velmoraempresa.ini", text);
+    EXPECT_EQ(ReadProfileString(file, "Database", "name", "?"), "ERP.FDB");
+    text += ";";
+    dir.Write("velmoraempresa.ini", text);
+    EXPECT_EQ(ReadProfileString(file, "Database", "name", "?"), "?");
+}
+
 #ifndef _WIN32
 // The server's file lies on a share: a FIFO in its place is no file, and
 // is not waited for (an ordinary open waits for a writer for ever).

@@ -180,6 +180,29 @@ std::string ShownFor(const std::string& written) {
     return OnlyText(dir.path());
 }
 
+// Past its 10,000 lines the told-once memory forgets its oldest line, one
+// at a time: the others are not all told again at once.
+TEST_F(Journal, WriteOnceForgetsItsOldestLinesOneAtATime) {
+    TempDir dir;
+    journal::OpenAt(dir.str());
+    for (int i = 0; i <= 10000; ++i) journal::WriteOnce("deixado " + std::to_string(i));
+    journal::WriteOnce("deixado 5000");   // still remembered
+    journal::WriteOnce("deixado 10000");
+    journal::WriteOnce("deixado 0");   // the oldest, forgotten
+    journal::Close();
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(dir.path())) log += dir.Read(entry.path().filename().string());
+    auto times = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            n += at + text.size() < log.size() && (log[at + text.size()] == '\n' || log[at + text.size()] == '\r');
+        return n;
+    };
+    EXPECT_EQ(times(" deixado 5000"), 1u);
+    EXPECT_EQ(times(" deixado 10000"), 1u);
+    EXPECT_EQ(times(" deixado 0"), 2u);
+}
+
 TEST_F(Journal, WriteOnceTellsALineOnceWhileTheJournalIsOpen) {
     TempDir dir;
     journal::OpenAt(dir.str());

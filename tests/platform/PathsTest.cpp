@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <string>
 
 #include "tests/support/ProgramAt.h"
@@ -259,6 +260,29 @@ TEST_F(LetterCase, AFolderFilledByOurOwnMovesIsFollowedAndOthersChangesAreSeen) 
         EXPECT_EQ(ToNative(ok + "nota-nova.XML"), okNative + "Nota-NOVA.xml");
         EXPECT_EQ(ToNative(ok + "MDFe-Outro.XML"), okNative + "mdfe-OUTRO.xml");
     }
+}
+
+// The index's cap is each folder's own: the "Ok" of two companies with
+// years of results each (together more names than one folder may have) are
+// both kept, not read again in turn at every look-up of the other.
+TEST_F(LetterCase, SeveralLargeFoldersAreAllKept) {
+    for (const char* company : {"A", "B"}) {
+        const fs::path ok = drive_ / "MDFe" / company / "Ok";
+        fs::create_directories(ok);
+        for (int i = 0; i < 140000; ++i) std::ofstream(ok / ("MDFe" + std::to_string(i) + "-eve.xml"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // settled: its listing is trusted
+    auto look = [&](const char* company) {
+        return ToNative(std::string("X:\\MDFe\\") + company + "\\Ok\\novo-" + company + ".XML");
+    };
+    look("A");
+    look("B");
+    const size_t reads = detail::FolderReads();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(look("A"), X("/MDFe/A/Ok/novo-A.XML"));
+        EXPECT_EQ(look("B"), X("/MDFe/B/Ok/novo-B.XML"));
+    }
+    EXPECT_EQ(detail::FolderReads(), reads);
 }
 
 // An index followed through our own moves is read again now and then, so

@@ -2,6 +2,7 @@
 // files arriving or vanishing mid-walk, files it must leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/CallCount.h"
@@ -128,6 +129,27 @@ TEST_F(Walk, APassYieldsOnceItHasWorkedItsTimeAndGoesOnAtTheNextTick) {
     EXPECT_EQ(WhereIs(kCnpj, "MDFe4-eve.err"), "Erro");
     platform::journal::Close();
     EXPECT_NE(journal.Read("monitor.log").find("passagem da empresa " + kCnpj + " cede a vez após 2 s de trabalho"),
+              std::string::npos);
+}
+
+// However fast the clock says the share is, a pass yields once it has read
+// 32 MB of results, and its next pass goes on after the last file it read.
+TEST_F(Walk, APassYieldsOnceItHasReadItsBytesAndGoesOnAfterTheLastFile) {
+    test::TempDir journal;
+    platform::journal::OpenAt(journal.str());
+    std::string junk = "<retEventoMDFe>";
+    junk.resize(12 * 1024 * 1024, ' ');   // no document, however long one waits
+    for (const char* name : {"MDFe1-eve.xml", "MDFe2-eve.xml", "MDFe3-eve.xml", "MDFe4-eve.xml"})
+        Drop(kCnpj, name, junk);
+    auto read = [&](const std::string& name) { return std::count(ui.fileNames.begin(), ui.fileNames.end(), name); };
+    RunPass(kCnpj);
+    EXPECT_EQ(read("MDFe3-eve.xml"), 1);   // 36 MB by then
+    EXPECT_EQ(read("MDFe4-eve.xml"), 0);
+    RunPass(kCnpj);
+    EXPECT_EQ(read("MDFe1-eve.xml"), 1);   // left on a defect of its own, and backed off
+    EXPECT_EQ(read("MDFe4-eve.xml"), 1);
+    platform::journal::Close();
+    EXPECT_NE(journal.Read("monitor.log").find("passagem da empresa " + kCnpj + " cede a vez após 32 MB lidos"),
               std::string::npos);
 }
 

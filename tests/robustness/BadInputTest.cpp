@@ -440,8 +440,11 @@ TEST_F(BadInput, ANameWithABackslashNeverLeavesItsFolder) {
     EXPECT_TRUE(outcome.changed.empty());
 }
 
-TEST_F(BadInput, ARootFolderWithBlanksQuotesAndAccents) {
-    const std::string root = Root() + "Pasta 'MDF-e' \"Ação\" n\xC2\xBA 1/";
+// A double quote is no part of a root: Windows cannot name a folder so, and
+// the root reaches the printing tool's quoted parameters (refused, see
+// tests/monitor/BacklogTest.cpp).
+TEST_F(BadInput, ARootFolderWithBlanksApostrophesAndAccents) {
+    const std::string root = Root() + "Pasta 'MDF-e' (Ação) n\xC2\xBA 1/";
     fs::create_directories(root);
     db.SetRootFolder(root);
     CriaPastas(root, kCnpj);

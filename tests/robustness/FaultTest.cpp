@@ -281,11 +281,14 @@ TEST_F(Fault, ADestinationThatCannotTakeFilesLeavesThemAfterTheirUpdateAndTheWal
         EXPECT_EQ(db.Value(std::string("select ") + c.column + " from mov_mdfe where id_mdf = " + std::to_string(id)),
                   c.written);
 
-        // Once the folder is back, the next pass due after the back-off
-        // handles the files again from the start.
+        // A file that could not be moved is a defect of its own: it is not
+        // applied again at every pass, but once its back-off is over. Then,
+        // with the folder back, it is handled again from the start.
         fs::remove(Folder(kCnpj, c.blocked));
         CriaPastas(Root(), kCnpj);
-        hooked.MoveClock(std::chrono::minutes(6));
+        EXPECT_NO_THROW(RunPass(kCnpj));
+        for (const auto& [name, content] : c.files) EXPECT_EQ(WhereIs(kCnpj, name), "Retorno") << name;
+        hooked.MoveClock(kFirstRetry);
         EXPECT_NO_THROW(RunPass(kCnpj));
         for (const auto& [name, content] : c.files) {
             EXPECT_NE(WhereIs(kCnpj, name), "Retorno") << name;

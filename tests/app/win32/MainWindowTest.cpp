@@ -222,6 +222,30 @@ TEST_P(CounterDisplay, EachCounterLandsInItsOwnLabelGroupedByTheUsersSeparator) 
 INSTANTIATE_TEST_SUITE_P(Locales, CounterDisplay, ::testing::ValuesIn(test::kThousandsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "Sim" to the question about a rejected file: the monitor's own window
+// shows the text in a read-only edit control, titled with the file, beside
+// the main window (which may sit in the notification area); "Fechar" closes
+// it. No other program is started.
+TEST(FileViewer, ShowsTheTextReadOnlyAndFechaCloses) {
+    Script script;
+    Window w(script);
+    const std::string title = "X:\\MDFe\\1\\Erro\\a-mdfe.err";
+    w.ShowFileText(title, "linha 1\n<b>linha 2</b> & \\x1b\n\tfim");
+    HWND viewer = ::FindWindowW(L"TfrmVisualizaArquivo", nullptr);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(viewer));
+    EXPECT_FALSE(::IsWindowVisible(w.Handle()));
+    EXPECT_EQ(Text(viewer), title);
+    HWND edit = ::GetDlgItem(viewer, 1);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(ClassOf(edit), "Edit");
+    EXPECT_NE(::GetWindowLongW(edit, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(Text(edit), "linha 1\r\n<b>linha 2</b> & \\x1b\r\n\tfim");
+    ::SendMessageW(viewer, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(viewer, 2)));
+    DrainQueue();
+    EXPECT_FALSE(::IsWindow(viewer));
+}
+
 TEST(MainWindow, LinesShowTheEngineTextsAsTheyAreAndAreDrawnAtOnce) {
     // File names and stop lines carry whatever the share holds: an "&" must
     // not turn into an underlined letter, markup stays text.

@@ -7,6 +7,12 @@
 // stand-in's plan, as for the Linux program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <stdexcept>
+#include <tuple>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -38,6 +44,62 @@ namespace cf = conferencia;
 using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "velmora Monitor MDF-e";
+
+// The libraries a PE program imports (its import and delay-import
+// directories), as the loader reads them, letter case folded.
+std::set<std::string> ImportedLibraries(const std::string& exe) {
+    std::ifstream in(exe, std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(image.at(at))) |
+               static_cast<uint32_t>(static_cast<unsigned char>(image.at(at + 1))) << 8;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t pe = u32(0x3c);
+    const size_t sections = u16(pe + 6), optional = pe + 24, optionalSize = u16(pe + 20);
+    const bool pe32 = u16(optional) == 0x10b;
+    const size_t directories = optional + (pe32 ? 96 : 112);
+    auto offsetOf = [&](uint32_t rva) -> size_t {
+        for (size_t i = 0; i < sections; ++i) {
+            const size_t header = optional + optionalSize + i * 40;
+            const uint32_t virtualAddress = u32(header + 12), size = std::max(u32(header + 8), u32(header + 16));
+            if (rva >= virtualAddress && rva < virtualAddress + size) return rva - virtualAddress + u32(header + 20);
+        }
+        throw std::runtime_error("RVA outside every section");
+    };
+    std::set<std::string> names;
+    // Directory 1: imports (20-byte descriptors, name at +12); 13: delayed
+    // imports (32-byte descriptors, name at +4).
+    for (const auto& [index, size, nameAt] : {std::tuple{1, 20, 12}, std::tuple{13, 32, 4}}) {
+        const uint32_t rva = u32(directories + 8 * static_cast<size_t>(index));
+        if (rva == 0) continue;
+        for (size_t d = offsetOf(rva);; d += static_cast<size_t>(size)) {
+            const uint32_t name = u32(d + static_cast<size_t>(nameAt));
+            if (name == 0) break;
+            std::string text(image.c_str() + offsetOf(name));
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            names.insert(text);
+        }
+    }
+    return names;
+}
+
+// The loader looks for an imported library in the program's folder first,
+// before a line of the program runs, unless it is one of Windows' known
+// DLLs: the program imports nothing else (WinHTTP and the common controls
+// are loaded at run time from the system folder).
+TEST(WindowsProgram, ImportsNothingButTheKnownSystemLibraries) {
+    const char* given = std::getenv("VELMORA_WINDOWS_BUILD_DIR");
+    const std::string exe =
+        (given && *given ? std::string(given) : std::string(VELMORA_SOURCE_DIR) + "/build-windows") +
+        "/velmoraMonitorMDFe.exe";
+    if (!fs::is_regular_file(exe)) GTEST_SKIP() << exe << " is missing (scripts/windows.sh builds it)";
+    const std::set<std::string> known = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+                                         "ntdll.dll",    "ole32.dll", "shell32.dll",  "user32.dll"};
+    const std::set<std::string> imported = ImportedLibraries(exe);
+    EXPECT_FALSE(imported.empty());
+    for (const std::string& name : imported) EXPECT_TRUE(known.count(name)) << name << " is imported";
+}
 
 class WineE2e : public ::testing::Test {
 protected:
