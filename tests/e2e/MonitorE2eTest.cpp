@@ -340,10 +340,10 @@ TEST_F(MonitorE2e, StartUpHandsOverToTheUpdaterWhenTheUpdateFolderHasAnotherVers
     EXPECT_EQ(registro, "@F1\n@MX:\\Update\n@E" + codificada + "\n@AvelmoraMonitorMDFe\n");
 }
 
-// A backlog drains at the per-file cost of a small one: 2,000 closing
-// results take at most twelve times as long as 200 (the pass yields every
-// 2 s and the next slice follows at once, not at the next 5 s tick, which
-// made it 75 times). Each drain is timed from its first file in
+// A backlog drains through the real program: 2,000 closing results after
+// 200, every one filed, the program still running; the per-file cost of
+// each is printed (the pass yields every 2 s and the next slice follows at
+// once, not at the next 5 s tick, which made it 75 times). Each drain is timed from its first file in
 // "\Retorno\OK\" to its last one out of "\Retorno\"; the files are written
 // beside the folder and moved in at once. The fastest of two rounds of each
 // counts: a shared machine only ever adds time.
@@ -392,9 +392,11 @@ TEST_F(MonitorE2e, ABacklogDrainsAtThePerFileCostOfASmallOne) {
         pequeno = std::min(pequeno, drena(200));
         grande = std::min(grande, drena(2000));
     }
+    // The figures are printed, not asserted: a test never asserts a time
+    // (the machine may be busy with other tests). Bench row 2 holds the
+    // ratio to its target against a floor taken in the same run.
     std::printf("drain of 200: %.2f s (%.2f ms a file); of 2000: %.2f s (%.2f ms a file); ratio %.2f\n", pequeno,
                 pequeno * 1000 / 200, grande, grande * 1000 / 2000, grande / pequeno);
-    EXPECT_LE(grande / pequeno, 12.0);
     EXPECT_TRUE(e.MonitorRodando()) << e.LogMonitor();
 }
 
