@@ -6,6 +6,23 @@
 
 namespace velmora::app {
 
+void RegisterWindowClass(const std::wstring& name, WNDPROC procedure) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    if (::GetClassInfoExW(instance, name.c_str(), &cls)) return;
+    cls = WNDCLASSEXW{};
+    cls.cbSize = sizeof cls;
+    cls.hInstance = instance;
+    cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpfnWndProc = procedure;
+    cls.lpszClassName = name.c_str();
+    // A class that cannot be registered shows as the window that cannot be
+    // created, which names the system's reason.
+    ::RegisterClassExW(&cls);
+}
+
 UniqueIcon DrawIcon(Image image, int size, bool greyed) {
     const std::vector<uint32_t> pixels = RenderImage(image, size, greyed);
     BITMAPV5HEADER header{};

@@ -1,8 +1,11 @@
 #pragma once
-// What the monitor's windows share on Windows: the images of
-// app/common/Artwork.h as icons, the fonts, the painting of a button with an
-// image beside its caption, handles that free themselves, the object behind
-// each window, and the dispatch of the messages that are waiting.
+// What the monitor's windows share on Windows: their window classes, the
+// images of app/common/Artwork.h as icons, the fonts, the painting of a
+// button with an image beside its caption, handles that free themselves, the
+// object behind each window, and the dispatch of the messages that are
+// waiting.
+#include <string>
+
 #include "app/common/Artwork.h"
 #include "platform/win32/Wide.h"
 
@@ -14,6 +17,11 @@ inline void FreeMenu(HMENU menu) { ::DestroyMenu(menu); }
 using UniqueIcon = platform::win32::UniqueResource<HICON, FreeIcon>;
 using UniqueFont = platform::win32::UniqueResource<HFONT, FreeFont>;
 using UniqueMenu = platform::win32::UniqueResource<HMENU, FreeMenu>;
+
+// Registers the window class `name` of this program, its windows handled by
+// `procedure`: the arrow cursor, the background of a dialog. A class lives as
+// long as the process, so a name already registered is left as it is.
+void RegisterWindowClass(const std::wstring& name, WNDPROC procedure);
 
 // The object a window of ours belongs to, for its window procedure: handed
 // over as CreateWindowExW's last argument and kept in the window's user data

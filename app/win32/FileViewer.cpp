@@ -35,18 +35,7 @@ constexpr int kButtonHeight = 25;
 }   // namespace
 
 HWND FileViewer::Open(const std::string& title, const std::string& text) {
-    static const bool registered = [] {
-        WNDCLASSEXW cls{};
-        cls.cbSize = sizeof cls;
-        cls.hInstance = Instance();
-        cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
-        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        cls.lpfnWndProc = &FileViewer::Procedure;
-        cls.lpszClassName = ClassName().c_str();
-        ::RegisterClassExW(&cls);
-        return true;
-    }();
-    (void)registered;
+    RegisterWindowClass(ClassName(), &FileViewer::Procedure);
     auto* viewer = new FileViewer;
     viewer->font_ = PointFont(Widen(kViewerFont).c_str(), kViewerFontPoints);
     viewer->buttonFont_ = PointFont(Widen(kNoticeFont).c_str(), kNoticeFontPoints);

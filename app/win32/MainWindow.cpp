@@ -64,26 +64,6 @@ const std::wstring& Title() {
     return title;
 }
 
-// The window classes are the process's: registered by the first window and
-// kept for every later one.
-void RegisterClasses(WNDPROC mainProcedure, WNDPROC applicationProcedure) {
-    static const bool registered = [&] {
-        WNDCLASSEXW cls{};
-        cls.cbSize = sizeof cls;
-        cls.hInstance = Instance();
-        cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
-        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        cls.lpfnWndProc = mainProcedure;
-        cls.lpszClassName = MainClass().c_str();
-        ::RegisterClassExW(&cls);
-        cls.lpfnWndProc = applicationProcedure;
-        cls.lpszClassName = ApplicationClass().c_str();
-        ::RegisterClassExW(&cls);
-        return true;
-    }();
-    (void)registered;
-}
-
 // Text as wide as the font draws it.
 int TextWidth(HDC dc, HFONT font, const wchar_t* text) {
     HGDIOBJ previous = ::SelectObject(dc, font);
@@ -180,7 +160,8 @@ UINT ToSystem(Icon icon) {
 MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers)) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
     CommonControls().InitCommonControlsEx(&controls);
-    RegisterClasses(&MainProcedure, &ApplicationProcedure);
+    RegisterWindowClass(MainClass(), &MainProcedure);
+    RegisterWindowClass(ApplicationClass(), &ApplicationProcedure);
     bigIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXICON));
     smallIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXSMICON));
     alarmIcon_ = DrawIcon(Image::ApplicationAlarm, ::GetSystemMetrics(SM_CXSMICON));

@@ -26,18 +26,7 @@ const std::wstring& ClassName() {
 }   // namespace
 
 NoticeWindow::NoticeWindow(Notices& owner) : owner_(&owner) {
-    static const bool registered = [] {
-        WNDCLASSEXW cls{};
-        cls.cbSize = sizeof cls;
-        cls.hInstance = Instance();
-        cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
-        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        cls.lpfnWndProc = &NoticeWindow::Procedure;
-        cls.lpszClassName = ClassName().c_str();
-        ::RegisterClassExW(&cls);
-        return true;
-    }();
-    (void)registered;
+    RegisterWindowClass(ClassName(), &NoticeWindow::Procedure);
     font_ = PointFont(Widen(kNoticeFont).c_str(), kNoticeFontPoints);
     tick_ = DrawIcon(Image::Tick, 16);
     greyedTick_ = DrawIcon(Image::Tick, 16, true);
