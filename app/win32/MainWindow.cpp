@@ -64,6 +64,11 @@ const std::wstring& Title() {
     return title;
 }
 
+// One of the system's icons (IDI_...), `size` pixels square.
+UniqueIcon SystemIcon(WORD id, int size) {
+    return UniqueIcon(static_cast<HICON>(::LoadImageW(nullptr, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
+}
+
 // Text as wide as the font draws it.
 int TextWidth(HDC dc, HFONT font, const wchar_t* text) {
     HGDIOBJ previous = ::SelectObject(dc, font);
@@ -130,6 +135,62 @@ void DrawShortenedInTheMiddle(const DRAWITEMSTRUCT& item, const std::wstring& te
     ::SelectObject(dc, previousFont);
 }
 
+// "Pendências": every item reads whole in its row, wrapped to the list's
+// width beside its mark (an alarm's or a notice's), never cut at the edge; a
+// word wider than the row (a file's name with its folders) is broken where
+// the row ends. The row's data says which mark it carries.
+enum PendingMark : LPARAM { kNoMark = 0, kNoticeMark = 1, kAlarmMark = 2 };
+constexpr int kRowMargin = 3, kMarkSize = 16, kMarkGap = 6;
+constexpr UINT kRowTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+// A row of a list box that sizes each row is at most this high: some fifteen
+// lines, far more than an item says (its quoted values are 100 characters at
+// most).
+constexpr int kTallestRow = 255;
+
+// The room a row's text wraps in: the list's inside less the mark, with the
+// vertical scroll bar counted out even while it is hidden, so that a row
+// measured before the list grows long still fits once the bar shows.
+RECT PendingTextArea(HWND list, const RECT& row) {
+    RECT inside{};
+    ::GetClientRect(list, &inside);
+    int right = inside.right - kRowMargin;
+    if ((::GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL) == 0) right -= ::GetSystemMetrics(SM_CXVSCROLL);
+    const int left = row.left + kRowMargin + kMarkSize + kMarkGap;
+    return RECT{left, row.top + kRowMargin, std::max(left + 1, right), row.bottom - kRowMargin};
+}
+
+// How high the row of `text` must be for the whole text to read.
+int PendingRowHeight(HWND list, HDC dc, const std::wstring& text) {
+    RECT area = PendingTextArea(list, RECT{0, 0, 0, 0});
+    area.bottom = area.top;
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, kRowTextFormat | DT_CALCRECT);
+    const int height = std::max<int>(area.bottom - area.top, kMarkSize) + 2 * kRowMargin;
+    return std::min(height, kTallestRow);
+}
+
+void DrawPendingRow(const DRAWITEMSTRUCT& item, HICON mark) {
+    if (item.itemID == static_cast<UINT>(-1) || !(item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+    HDC dc = item.hDC;
+    ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(COLOR_WINDOW));
+    const auto length = ::SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
+    if (length == LB_ERR) return;
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        ::SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()))));
+    if (mark)
+        ::DrawIconEx(dc, item.rcItem.left + kRowMargin, item.rcItem.top + kRowMargin, mark, kMarkSize, kMarkSize, 0,
+                     nullptr, DI_NORMAL);
+    RECT area = PendingTextArea(item.hwndItem, item.rcItem);
+    HGDIOBJ previousFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, kRowTextFormat);
+    ::SelectObject(dc, previousFont);
+    // A rule under each row keeps apart the items that wrap.
+    RECT rule{item.rcItem.left, item.rcItem.bottom - 1, item.rcItem.right, item.rcItem.bottom};
+    ::FillRect(dc, &rule, ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
 // A group box draws its frame and caption only; its inside is left to the
 // parent, which does not draw under its children. It fills the inside
 // itself, around the rows that lie on it.
@@ -165,6 +226,10 @@ MainWindow::MainWindow(WindowHandlers handlers) : handlers_(std::move(handlers))
     bigIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXICON));
     smallIcon_ = DrawIcon(Image::Application, ::GetSystemMetrics(SM_CXSMICON));
     alarmIcon_ = DrawIcon(Image::ApplicationAlarm, ::GetSystemMetrics(SM_CXSMICON));
+    // The marks of the "Pendências" rows: the system's own warning and
+    // information signs, as its message boxes show them.
+    alarmMark_ = SystemIcon(32515, kMarkSize);    // IDI_WARNING
+    noticeMark_ = SystemIcon(32516, kMarkSize);   // IDI_INFORMATION
     const Image images[] = {Image::Restart, Image::Reset, Image::Minimize};
     for (size_t i = 0; i < std::size(images); ++i) {
         buttonIcons_[i] = DrawIcon(images[i], 16);
@@ -348,8 +413,10 @@ void MainWindow::CreateControls() {
     for (HWND child = ::GetWindow(window_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         if (child != pages) controlPage_.push_back(child);
     // "Pendências": an item's line names the company, the document and what
-    // it means, longer than the window is wide; the list scrolls sideways.
-    make(L"LISTBOX", "", WS_VSCROLL | WS_HSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOSEL,
+    // it means, longer than the window is wide; each row is as high as its
+    // text wrapped (drawn here, see WM_DRAWITEM).
+    make(L"LISTBOX", "",
+         WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT | LBS_NOSEL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS,
          at(left, page.top + 4, width, page.bottom - page.top - 8), kPendingList, font_.Get());
     FillPendingList({});
     // Each control is created below the ones before it: the groups go under
@@ -381,16 +448,23 @@ void MainWindow::ShowPage(int index) {
 void MainWindow::FillPendingList(const std::vector<PendingLine>& lines) {
     HWND list = Control(kPendingList);
     if (!list) return;
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     HDC dc = ::GetDC(list);
-    int widest = 0;
-    for (const std::string& row : PendingRows(lines)) {
-        const std::wstring text = Widen(row);
-        ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        widest = std::max(widest, TextWidth(dc, font_.Get(), text.c_str()));
+    HGDIOBJ previousFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    const std::vector<std::string> rows = PendingRows(lines);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::wstring text = Widen(rows[i]);
+        const auto index = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (index < 0) continue;
+        const LPARAM mark = lines.empty() ? kNoMark : lines[i].alarm ? kAlarmMark : kNoticeMark;
+        ::SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), mark);
+        ::SendMessageW(list, LB_SETITEMHEIGHT, static_cast<WPARAM>(index), PendingRowHeight(list, dc, text));
     }
+    ::SelectObject(dc, previousFont);
     ::ReleaseDC(list, dc);
-    ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
 }
 
 void MainWindow::Show() {
@@ -516,6 +590,13 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item.CtlType == ODT_STATIC && item.CtlID == static_cast<UINT>(kStatus)) {
             DrawShortenedInTheMiddle(item, status_);
+            return TRUE;
+        }
+        if (item.CtlType == ODT_LISTBOX && item.CtlID == static_cast<UINT>(kPendingList)) {
+            const LRESULT mark = ::SendMessageW(item.hwndItem, LB_GETITEMDATA, item.itemID, 0);
+            DrawPendingRow(item, mark == kAlarmMark    ? alarmMark_.Get()
+                                 : mark == kNoticeMark ? noticeMark_.Get()
+                                                       : nullptr);
             return TRUE;
         }
         const int index = static_cast<int>(item.CtlID) - kRestartButton;

@@ -123,6 +123,7 @@ private:
 
     WindowHandlers handlers_;
     UniqueIcon bigIcon_, smallIcon_, alarmIcon_;
+    UniqueIcon alarmMark_, noticeMark_;   // beside each item of "Pendências"
     // The buttons' images, as they are and greyed: Reiniciar, Zerar Valores,
     // Minimizar.
     std::array<UniqueIcon, 3> buttonIcons_, greyedButtonIcons_;

@@ -3,9 +3,11 @@
 // place: its elements, the lines the engine writes, the tray icon and its
 // menu, putting the window away, the timer, the message loop, the message
 // boxes and the end of the program.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -388,6 +390,114 @@ TEST(MainWindow, PendenciasListsTheItemsAndTheTrayCarriesTheAlarms) {
     EXPECT_EQ(rows(), std::vector<std::string>{"Nenhuma pendência."});
     EXPECT_EQ(tray.hIcon, plain);
     EXPECT_EQ(platform::win32::Narrow(tray.szTip), std::string(kTitle) + "\nDeixado em Retorno: x.xml (vazio)");
+}
+
+// "Pendências" reads each item whole, as long as its line is: the row wraps
+// it within the list's width (nothing to scroll sideways to), and an alarm's
+// row carries another mark than a notice's.
+TEST(MainWindow, PendenciasShowsEachItemWholeWithItsMark) {
+    Script script;
+    Window w(script);
+    w.Show();
+    HWND list = w.Control(MainWindow::kPendingList);
+    const std::string alarm =
+        "Empresa 11222333000181: a SEFAZ recusou o MDF-e 31 porque o MDF-e 17 (chave "
+        "35261211222333000181580010000000171000000171, protocolo 135260000000017) não foi encerrado: encerre-o; o "
+        "banco o tem como encerrado: o encerramento não chegou à SEFAZ";
+    // A file's name is a word about as wide as the list: it wraps too.
+    const std::string notice =
+        "Empresa 11222333000181: 2 documentos enviados e sem resposta há 20 min, o mais antigo "
+        "Enviado\\EmProcessamento\\35261211222333000181580010000000171000000171-mdfe.xml: consulte a situação do "
+        "MDF-e";
+    w.ShowPending({{alarm, true}, {notice, false}}, 1);
+    // No scroll bar to reach the rest of a line.
+    EXPECT_EQ(::GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+
+    RECT inside{};
+    ::GetClientRect(list, &inside);
+    HDC screen = ::GetDC(list);
+    HGDIOBJ previousFont = ::SelectObject(screen, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen, &metrics);
+    struct Row {
+        std::string text;
+        RECT area;
+    };
+    std::vector<Row> rows;
+    const std::string expected[] = {"ALARME: " + alarm, "Aviso: " + notice};
+    ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i]);
+        std::wstring text(static_cast<size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)), L'\0');
+        ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        RECT area{};
+        ::SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&area));
+        rows.push_back({platform::win32::Narrow(text), area});
+        // The whole line, accents and all, in a row no wider than the list.
+        EXPECT_EQ(rows.back().text, expected[i]);
+        SIZE oneLine{};
+        ::GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &oneLine);
+        EXPECT_GT(oneLine.cx, inside.right);
+        EXPECT_GE(area.left, 0);
+        EXPECT_LE(area.right, inside.right);
+        // As high as the line wrapped beside a mark's 16 pixels: more lines
+        // than one.
+        RECT wrapped{0, 0, area.right - area.left - 16, 0};
+        ::DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &wrapped,
+                    DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+        EXPECT_GE(wrapped.bottom, 2 * metrics.tmHeight);
+        EXPECT_GE(area.bottom - area.top, wrapped.bottom);
+    }
+    ::SelectObject(screen, previousFont);
+    EXPECT_GE(rows[1].area.top, rows[0].area.bottom);
+
+    // The rows as the list draws them on its page: the corner where each
+    // row's mark sits.
+    HWND pages = w.Control(MainWindow::kPageControl);
+    ::SendMessageW(pages, TCM_SETCURSEL, 1, 0);
+    NMHDR header{pages, static_cast<UINT_PTR>(MainWindow::kPageControl), static_cast<UINT>(TCN_SELCHANGE)};
+    ::SendMessageW(w.Handle(), WM_NOTIFY, MainWindow::kPageControl, reinterpret_cast<LPARAM>(&header));
+    ASSERT_TRUE(::IsWindowVisible(list));
+    auto corners = [&] {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), inside.right, -inside.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = ::SelectObject(memory, bitmap);
+        ::SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+        ::GdiFlush();
+        std::vector<std::vector<uint32_t>> found;
+        const auto* pixels = static_cast<const uint32_t*>(bits);
+        for (int i = 0; i < static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i) {
+            RECT area{};
+            ::SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&area));
+            std::vector<uint32_t> corner;
+            // Above the rule that closes the row.
+            for (int y = area.top; y < std::min<int>({area.top + 20, area.bottom - 1, inside.bottom}); ++y)
+                for (int x = area.left; x < area.left + 20; ++x)
+                    corner.push_back(pixels[y * inside.right + x] & 0xFFFFFFu);
+            found.push_back(corner);
+        }
+        ::SelectObject(memory, previous);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        return found;
+    };
+    auto plain = [](const std::vector<uint32_t>& corner) {
+        return std::all_of(corner.begin(), corner.end(), [&](uint32_t pixel) { return pixel == corner.front(); });
+    };
+    const auto marked = corners();
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_FALSE(plain(marked[0]));
+    EXPECT_FALSE(plain(marked[1]));
+    EXPECT_NE(marked[0], marked[1]);
+    // The list's own line when there is nothing carries no mark.
+    w.ShowPending({}, 0);
+    const auto empty = corners();
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_TRUE(plain(empty[0]));
+    ::ReleaseDC(list, screen);
 }
 
 // The menu windows of this process that are open now.
