@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -33,6 +34,50 @@ namespace velmora::app {
 namespace {
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// "Pendências": each item reads whole in its row, wrapped at its spaces. A
+// word wider than the text's room (a file's name with its folders, a
+// key) is given a break opportunity between each of its characters, so that
+// it wraps inside the row instead of sticking out; the other words wrap at
+// their spaces as ever.
+class WholeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // What the row leaves the text: its width less the mark and the
+        // style's margins on either side of both.
+        const int room = option->rect.width() - option->decorationSize.width() - 4 * kTextMargin;
+        if (room <= 0 || option->text.isEmpty()) return;
+        const QString& text = option->text;
+        QString wrapped;
+        wrapped.reserve(text.size() + text.size() / 4);
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = start;
+            while (end < text.size() && !text[end].isSpace()) ++end;
+            const QString word = text.mid(start, end - start);
+            if (option->fontMetrics.horizontalAdvance(word) <= room) {
+                wrapped += word;
+            } else {
+                for (qsizetype i = 0; i < word.size(); ++i) {
+                    // Never inside a pair of surrogates or before an accent
+                    // that goes with the character before it.
+                    if (i > 0 && !word[i].isLowSurrogate() && !word[i].isMark()) wrapped += QChar(0x200B);
+                    wrapped += word[i];
+                }
+            }
+            while (end < text.size() && text[end].isSpace()) wrapped += text[end++];
+            start = end;
+        }
+        option->text = wrapped;
+    }
+
+private:
+    static constexpr int kTextMargin = 3;
+};
 
 // Every text the window shows may come from a file on the share (a file
 // name, a rejection reason), and Qt takes a text that looks like markup for
@@ -156,6 +201,7 @@ QWidget* MainWindow::BuildPendingPage() {
     lstPendencias->setSelectionMode(QAbstractItemView::NoSelection);
     lstPendencias->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     lstPendencias->setTextElideMode(Qt::ElideNone);
+    lstPendencias->setItemDelegate(new WholeRowDelegate(lstPendencias));
     column->addWidget(lstPendencias);
     ShowPending({}, 0);
     return page;

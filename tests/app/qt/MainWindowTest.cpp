@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -483,6 +485,46 @@ TEST(MainWindow, PendenciasListsTheItemsAndTheTrayCarriesTheAlarms) {
     EXPECT_EQ(image(tray->icon()), plain);
     w.ShowPending({}, 0);
     EXPECT_EQ(rows(), std::vector<std::string>{"Nenhuma pendência."});
+}
+
+// "Pendências" reads each item whole, as long as its line is: the row wraps
+// it within the list's width, a word wider than the list included (nothing
+// to scroll sideways to), and an alarm's row carries another mark than a
+// notice's.
+TEST(MainWindow, PendenciasShowsEachItemWholeWithItsMark) {
+    Window w;
+    auto* list = w.Find<QListWidget>("lstPendencias");
+    const std::string alarm =
+        "Empresa 11222333000181: a SEFAZ recusou o MDF-e 31 porque o MDF-e 17 (chave "
+        "35261211222333000181580010000000171000000171, protocolo 135260000000017) não foi encerrado: encerre-o; o "
+        "banco o tem como encerrado: o encerramento não chegou à SEFAZ";
+    const std::string notice =
+        "Empresa 11222333000181: 2 documentos enviados e sem resposta há 20 min, o mais antigo "
+        "Enviado\\EmProcessamento\\35261211222333000181580010000000171000000171-mdfe-ret-cons-sit.xml: consulte a "
+        "situação do MDF-e";
+    w.ShowPending({{alarm, true}, {notice, false}}, 1);
+    w.Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    w.show();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
+    QApplication::processEvents();
+
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const int lineHeight = list->fontMetrics().height();
+    const std::string expected[] = {"ALARME: " + alarm, "Aviso: " + notice};
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i]);
+        const QListWidgetItem* item = list->item(i);
+        EXPECT_EQ(item->text().toStdString(), expected[i]);
+        EXPECT_GT(list->fontMetrics().horizontalAdvance(item->text()), list->viewport()->width());
+        const QRect area = list->visualItemRect(item);
+        EXPECT_LE(area.right(), list->viewport()->rect().right());
+        EXPECT_GE(area.height(), 2 * lineHeight);
+    }
+    auto mark = [&](int row) { return list->item(row)->icon().pixmap(16, 16).toImage(); };
+    EXPECT_FALSE(mark(0).isNull());
+    EXPECT_FALSE(mark(1).isNull());
+    EXPECT_NE(mark(0), mark(1));
 }
 
 TEST(TrayIcon, CarriesTheTitleAndTheMenuAndOnlyADoubleClickOpensTheWindow) {
