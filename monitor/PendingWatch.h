@@ -115,7 +115,9 @@ std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std
 // time stamp has not changed since is not listed again, the stamp trusted as
 // FolderWatch trusts a quiet return folder (only once a second listing, the
 // folder's time resolution later, found it empty too), and it is listed all
-// the same every kTreeCheckInterval.
+// the same every kTreeCheckInterval. The company folders' other looks
+// (PendingFiles) keep their listing and say Listed(..., true): while the
+// stamp stays, the names they hold are those.
 class QuietOutboxes {
 public:
     using Clock = std::chrono::steady_clock;

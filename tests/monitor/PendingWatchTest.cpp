@@ -466,7 +466,8 @@ TEST_F(Pending, AStatusAnswerSayingClosedOrCancelledClearsTheOpenMdfe) {
         SCOPED_TRACE(c.what);
         db.Exec("delete from mov_mdfe");
         db.Exec("delete from mov_mdf");
-        const std::string key = tx::ChaveAcesso(kCnpj, ++number, 5000 + number);
+        ++number;
+        const std::string key = tx::ChaveAcesso(kCnpj, number, 5000 + number);
         Authorised(db.AddMdfe(company, key), 31 * 24h);
         ASSERT_EQ(OpenMdfes(session.connection, companies, platform::Now()).size(), 1u);
         tx::Situacao answer;
@@ -536,7 +537,9 @@ TEST(PendingRejections, AreReadFromResultsAndErrorFiles) {
         EXPECT_EQ(r->cStat, c.cStat);
         EXPECT_EQ(r->key, c.key);
         EXPECT_EQ(r->blockingKey, c.blocking);
-        if (!c.blocking.empty()) EXPECT_EQ(r->blockingProtocol, "941260000000007");
+        if (!c.blocking.empty()) {
+            EXPECT_EQ(r->blockingProtocol, "941260000000007");
+        }
         EXPECT_FALSE(r->xMotivo.empty());
     }
 }
