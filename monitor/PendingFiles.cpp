@@ -156,7 +156,10 @@ PendingItem Item(PendingKind kind, Gravity gravity, const Company& company, std:
 }   // namespace
 
 bool Rejection::Blocking() const {
-    return cStat == "686" || cStat == "462" || cStat == "610" || cStat == "611" || cStat == "662";
+    // An error file may quote the authority's text without its code: the
+    // key it names is what blocks all the same.
+    return cStat == "686" || cStat == "462" || cStat == "610" || cStat == "611" || cStat == "662" ||
+           (cStat.empty() && !blockingKey.empty());
 }
 
 std::optional<Rejection> ReadRejection(const std::string& name, const std::string& content) {
@@ -193,9 +196,6 @@ std::optional<Rejection> ReadRejection(const std::string& name, const std::strin
                 break;
             }
         }
-        // The authority's text names the MDF-e that blocks even when the
-        // file does not quote the code.
-        if (r.cStat.empty() && r.xMotivo.find("[chMDFe:") != std::string::npos) r.cStat = "686";
     }
     if (!Digits(r.key, 44)) r.key = KeyIn(name);
     Blocks(r);

@@ -50,7 +50,8 @@ struct Rejection {
     std::string key;           // the rejected MDF-e's 44 digits, "" when the file does not say
     std::string blockingKey;   // "[chMDFe: ...]" of a rejection for an MDF-e not closed
     std::string blockingProtocol;
-    // 686, 462, 610, 611, 662: an MDF-e not closed stops this one.
+    // 686, 462, 610, 611, 662 (or a key named without the code): an MDF-e
+    // not closed stops this one.
     bool Blocking() const;
 };
 

@@ -522,7 +522,7 @@ TEST(PendingRejections, AreReadFromResultsAndErrorFiles) {
         {"event answer", tx::NomeEvento(key), tx::RetEventoMDFe(lateCancel), true, "220", key, ""},
         {"at the top, the key from the name", "MDFe" + key + "-mdfe.xml", tx::RetornoProcessamento(schema), true, "215",
          key, ""},
-        {"error file with the authority's text", "000000000000045-rec.err", tx::ArquivoErro(motive), true, "686", "",
+        {"error file with the authority's text", "000000000000045-rec.err", tx::ArquivoErro(motive), true, "", "",
          blocker},
         {"error file with a code", "MDFe" + key + "-eve.err",
          tx::ArquivoErro("Rejeição: Duplicidade de MDF-e cStat: 204"), true, "204", key, ""},
@@ -537,6 +537,7 @@ TEST(PendingRejections, AreReadFromResultsAndErrorFiles) {
         EXPECT_EQ(r->cStat, c.cStat);
         EXPECT_EQ(r->key, c.key);
         EXPECT_EQ(r->blockingKey, c.blocking);
+        EXPECT_EQ(r->Blocking(), !c.blocking.empty() || std::string(c.cStat) == "686");
         if (!c.blocking.empty()) {
             EXPECT_EQ(r->blockingProtocol, "941260000000007");
         }
