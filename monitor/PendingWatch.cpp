@@ -95,6 +95,10 @@ int Rank(PendingKind kind) {
     case PendingKind::NotPrinted: return 1;
     case PendingKind::TransmitterStopped: return 2;
     case PendingKind::LotWithoutAnswer: return 3;
+    case PendingKind::Blocking: return 0;
+    case PendingKind::AuthorityList: return 0;
+    case PendingKind::Rejected: return 2;
+    case PendingKind::Stranded: return 2;
     }
     return 4;
 }
@@ -123,6 +127,10 @@ std::string PendingItem::Text() const {
     return "Empresa " + cnpj + ": " + subject + " há " + AgeText(age) + rest;
 }
 
+std::string SqlLocalTime(std::chrono::system_clock::time_point t) {
+    return SqlDateTime(OnLine(platform::Now()) - duration_cast<seconds>(std::chrono::system_clock::now() - t));
+}
+
 std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now) {
     std::vector<std::string> statements;
     for (const std::string& companyCondition : IdConditions(companies, "mm.id_empresa"))
@@ -130,9 +138,9 @@ std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companie
                              " mov_mdfe md on (mm.id_mdf = md.id_mdf) where" +
                              companyCondition +
                              " and md.CD_ST_MDFE = 100 and md.NO_PROTOCOLO_MDFE is not null"
-                             " and md.NO_PROTOCOLO_ENC_MDFE is null and md.NO_PROTOCOLO_CAN_MDFE is null"
-                             " and md.DH_PROCESSA_MDFE <= " +
-                             SqlDateTime(OnLine(now) - kOpenMdfeNotice));
+                             " and" +
+                             std::string(kStillOpen) +
+                             " and md.DH_PROCESSA_MDFE <= " + SqlDateTime(OnLine(now) - kOpenMdfeNotice));
     return statements;
 }
 
@@ -306,6 +314,9 @@ PendingChanges PendingWatch::Update(db::Connection& connection, const std::strin
     };
     const bool lookRecords = answered || due(recordsLooked_, intervals_.records);
     const bool lookOutboxes = due(outboxesLooked_, intervals_.outboxes);
+    // The files' items that need the records follow them at the outboxes'
+    // next look (a closing recorded clears what it blocked).
+    filesDueRecords_ = filesDueRecords_ || lookRecords;
 
     // What is not looked at again keeps its items, older by the time since
     // the last update.
@@ -343,17 +354,44 @@ PendingChanges PendingWatch::Update(db::Connection& connection, const std::strin
     // them at the next cycle.
     OutboxTurn turn{pump, engineClock, std::chrono::milliseconds(2000), outboxesFrom_};
     const size_t lookedFrom = outboxesFrom_;
+    static constexpr PendingKind kFileKinds[] = {PendingKind::Blocking, PendingKind::AuthorityList,
+                                                 PendingKind::Rejected, PendingKind::Stranded};
+    if (!lookOutboxes)
+        for (PendingKind kind : kFileKinds) keep(kind);
     look(PendingKind::TransmitterStopped, lookOutboxes, "listar as pastas de envio", [&] {
-        std::vector<PendingItem> found =
-            WaitingOutboxes(root, companies, std::chrono::system_clock::now(), &quietOutboxes_, clock, &turn);
+        const auto systemNow = std::chrono::system_clock::now();
+        std::vector<PendingItem> found = WaitingOutboxes(root, companies, systemNow, &quietOutboxes_, clock, &turn);
         const size_t end = turn.first == 0 ? companies.size() : turn.first;
+        // The company folders' other looks, over the companies the outboxes'
+        // look came to. A company whose records cannot be read keeps what
+        // the last look found.
+        std::vector<std::string> failed;
+        for (size_t c = std::min(lookedFrom, companies.size()); c < end; ++c) {
+            if (pump) pump();
+            try {
+                for (PendingItem& item :
+                     files_.Look(connection, root, companies[c], systemNow, quietOutboxes_, clock, filesDueRecords_)
+                         .items)
+                    found.push_back(std::move(item));
+            } catch (const Error& e) {
+                platform::journal::WriteOnce("pendências: não foi possível comparar as pastas da empresa " +
+                                             companies[c].cnpj + " com o banco: " + e.TypeName() + ": " +
+                                             platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters));
+                failed.push_back(companies[c].cnpj);
+            }
+        }
         auto looked = [&](const std::string& cnpj) {
             for (size_t c = std::min(lookedFrom, companies.size()); c < end; ++c)
                 if (companies[c].cnpj == cnpj) return true;
             return false;
         };
+        auto fileKind = [](PendingKind kind) {
+            return std::find(std::begin(kFileKinds), std::end(kFileKinds), kind) != std::end(kFileKinds);
+        };
         for (const PendingItem& item : items_)
-            if (item.kind == PendingKind::TransmitterStopped && !looked(item.cnpj)) {
+            if ((item.kind == PendingKind::TransmitterStopped && !looked(item.cnpj)) ||
+                (fileKind(item.kind) &&
+                 (!looked(item.cnpj) || std::find(failed.begin(), failed.end(), item.cnpj) != failed.end()))) {
                 PendingItem kept = item;
                 kept.age += duration_cast<seconds>(clock - lastUpdate_.value_or(clock));
                 found.push_back(std::move(kept));
@@ -364,7 +402,10 @@ PendingChanges PendingWatch::Update(db::Connection& connection, const std::strin
     if (lookRecords) recordsLooked_ = clock;
     if (lookOutboxes) {
         outboxesFrom_ = turn.first;
-        if (turn.first == 0) outboxesLooked_ = clock;
+        if (turn.first == 0) {
+            outboxesLooked_ = clock;
+            filesDueRecords_ = false;
+        }
     }
     lastUpdate_ = clock;
     SortWorstFirst(next);

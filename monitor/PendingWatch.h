@@ -8,9 +8,12 @@
 //  - a lot the authority received (status 103) whose processing result never
 //    came: the user cannot tell whether to wait or to send it again;
 //  - documents waiting in "\Envio\" or "\EnvioEmLote\" that the transmitter
-//    does not take: it is closed, hung, or its certificate expired.
+//    does not take: it is closed, hung, or its certificate expired;
+//  - what the company folders say (PendingFiles.h): the authority's
+//    rejections and the open MDF-e they name, files stranded, the
+//    authority's own list of open MDF-e.
 // It only reads: the records are never written and the tree's files are
-// listed, never opened or moved.
+// listed and a few small ones read, never written or moved.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "monitor/PendingFiles.h"
 #include "platform/FileSystem.h"
 #include "processors/Pastas.h"
 
@@ -50,7 +54,16 @@ struct PendingIntervals {
     std::chrono::milliseconds outboxes{std::chrono::seconds(30)};
 };
 
-enum class PendingKind { OpenMdfe, LotWithoutAnswer, TransmitterStopped, NotPrinted };
+enum class PendingKind {
+    OpenMdfe,
+    LotWithoutAnswer,
+    TransmitterStopped,
+    NotPrinted,
+    Blocking,        // the authority refused an MDF-e because another is not closed
+    AuthorityList,   // the authority's list of open MDF-e and the records disagree
+    Rejected,        // a rejection of the last day, as "\Erro\" has it
+    Stranded,        // sent and never answered, or left in "\Retorno\"
+};
 enum class Gravity { Notice, Alarm };
 
 // One line of the list.
@@ -74,6 +87,17 @@ struct PendingItem {
 // Whole periods of `unit` in `age` ("há 6 dias"), the way the list says ages.
 std::string AgeText(std::chrono::seconds age);
 
+// What makes an authorised MDF-e open, as a statement's condition on
+// mov_mdfe md: no closing and no cancellation recorded, and no status
+// answer that said it closed (132, the authority's own closing among them)
+// or cancelled (101), which the status answer writes in cd_st_lote_mdfe.
+inline constexpr const char* kStillOpen = " md.NO_PROTOCOLO_ENC_MDFE is null and md.NO_PROTOCOLO_CAN_MDFE is null"
+                                          " and (md.cd_st_lote_mdfe is null or md.cd_st_lote_mdfe not in (101, 132))";
+
+// A moment of the system's clock (a file's time) as a statement quotes the
+// ERP's local date-times: "'10.03.2015 14:25:30'".
+std::string SqlLocalTime(std::chrono::system_clock::time_point t);
+
 // The statements of the records' looks (one per group of companies): an
 // authorised MDF-e left open, a lot received without answer.
 std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now);
@@ -91,7 +115,9 @@ std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std
 // time stamp has not changed since is not listed again, the stamp trusted as
 // FolderWatch trusts a quiet return folder (only once a second listing, the
 // folder's time resolution later, found it empty too), and it is listed all
-// the same every kTreeCheckInterval.
+// the same every kTreeCheckInterval. The company folders' other looks
+// (PendingFiles) keep their listing and say Listed(..., true): while the
+// stamp stays, the names they hold are those.
 class QuietOutboxes {
 public:
     using Clock = std::chrono::steady_clock;
@@ -174,6 +200,8 @@ private:
     std::vector<PendingItem> items_;
     std::optional<std::chrono::steady_clock::time_point> recordsLooked_, outboxesLooked_, lastUpdate_;
     QuietOutboxes quietOutboxes_;
+    PendingFiles files_;
+    bool filesDueRecords_ = true;
     size_t outboxesFrom_ = 0;   // the company a look that ran out of time goes on with
 };
 

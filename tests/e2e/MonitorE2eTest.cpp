@@ -214,6 +214,98 @@ TEST_F(MonitorE2e, PendenciasShowsWhatStopsTheOfficeAndClearsWithTheAnswers) {
     ASSERT_TRUE(e.MonitorRodando()) << e.LogMonitor();
 }
 
+// The second round of "Pendências" through the real program, on a
+// workstation that moved none of the files: an MDF-e the status query found
+// closed is never listed; a 686 in "\Erro\" names the MDF-e that blocks,
+// which the records have as closed; the rejection itself, a document sent
+// and never answered and a file left in "\Retorno\" are notices; the status
+// answer reporting the authority's own closing clears the open MDF-e.
+TEST_F(MonitorE2e, PendenciasReadsTheAuthoritysWordInTheCompanyFolders) {
+    const std::string cnpj = "11222333000181";
+    Estacao e;
+    e.IniciaErp();
+    const int empresa = e.Banco().AddCompany(cnpj);
+    auto autorizado = [&](int numero, int dias, const std::string& mais) {
+        const std::string chave = tx::ChaveAcesso(cnpj, numero, 1000 + numero);
+        const int id = e.Banco().AddMdfe(empresa, chave, numero, 1000 + numero);
+        e.Banco().Exec("update mov_mdfe set CD_ST_MDFE = 100, NO_PROTOCOLO_MDFE = 94126000000" +
+                       std::to_string(1000 + numero) + ", DH_PROCESSA_MDFE = dateadd(-" + std::to_string(dias) +
+                       " day to current_timestamp)" + mais + " where id_mdf = " + std::to_string(id));
+        return chave;
+    };
+    const std::string aberto31 = autorizado(31, 31, "");
+    autorizado(40, 40, ", cd_st_lote_mdfe = 132");   // the status query found it closed
+    const std::string bloqueio = autorizado(7, 40,
+                                            ", NO_PROTOCOLO_ENC_MDFE = 941260000000070, DH_PROCESSA_ENC_MDFE = "
+                                            "dateadd(-9 day to current_timestamp)");
+    const std::string recusado = tx::ChaveAcesso(cnpj, 12, 1012);
+    e.Banco().AddMdfe(empresa, recusado, 12, 1012);
+
+    const std::string pasta = e.PastaEmpresa(cnpj);
+    auto arquivo = [&](const std::string& onde, const std::string& nome, const std::string& texto,
+                       std::chrono::seconds idade) {
+        fs::create_directories(pasta + onde);
+        std::ofstream(pasta + onde + nome) << texto;
+        fs::last_write_time(pasta + onde + nome, fs::file_time_type::clock::now() - idade);
+    };
+    tx::Processamento recusa;
+    recusa.chMDFe = recusado;
+    recusa.cStat = "686";
+    recusa.nProt = "";
+    recusa.xMotivo = "Rejeição: Existe MDF-e não encerrado há mais de 30 dias para o emitente [chMDFe: " + bloqueio +
+                     "][nProt:941260000001007]";
+    arquivo("Erro/", "419000000000012-pro-rec.xml", tx::RetornoProcessamento(recusa), 1h + 5min);
+    arquivo("Enviado/EmProcessamento/", "MDFe-50-env.xml", "<MDFe/>", 3h + 5min);
+    arquivo("Retorno/", "notas.txt", "", 2h + 5min);
+
+    IniciaEEspera(e);
+    if (HasFatalFailure()) return;
+    const std::string empresaTexto = "Empresa " + cnpj + ": ";
+    const std::string aberto =
+        empresaTexto + "MDF-e 31 autorizado há 31 dias e não encerrado: a SEFAZ recusa novos MDF-e deste emitente "
+                       "até que seja encerrado";
+    const std::string bloqueado = empresaTexto + "a SEFAZ recusou o MDF-e 12 há 1 h porque o MDF-e 7 (chave " +
+                                  bloqueio +
+                                  ", protocolo 941260000001007) não foi encerrado: encerre-o (o banco o tem como "
+                                  "encerrado: o encerramento não chegou à SEFAZ)";
+    const std::string recusaTexto = empresaTexto +
+                                    "MDF-e 12 recusado pela SEFAZ há 1 h (686: \"Rejeição: Existe MDF-e não "
+                                    "encerrado há mais de 30 dias";
+    const std::string enviado = empresaTexto +
+                                "1 documento enviado e sem resposta em Enviado\\EmProcessamento\\ há 3 h (o mais "
+                                "antigo: MDFe-50-env.xml): consulte a situação do MDF-e no ERP";
+    const std::string deixado = empresaTexto +
+                                "1 arquivo deixado pelo monitor em Retorno\\ há 2 h (o mais antigo: notas.txt, o "
+                                "monitor não lê arquivos deste nome)";
+    auto vezes = [&](const std::string& texto) {
+        const std::string diario = e.Diario();
+        size_t n = 0;
+        for (size_t at = diario.find(texto); at != std::string::npos; at = diario.find(texto, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(e.Espera([&] { return vezes("pendência: " + deixado) == 1; }, 45s)) << e.Diario();
+    EXPECT_EQ(vezes("pendência: " + aberto), 1u) << e.Diario();
+    EXPECT_EQ(vezes("pendência: " + bloqueado), 1u) << e.Diario();
+    EXPECT_EQ(vezes("pendência: " + recusaTexto), 1u) << e.Diario();
+    EXPECT_EQ(vezes("pendência: " + enviado), 1u) << e.Diario();
+    EXPECT_EQ(vezes("MDF-e 40 "), 0u) << e.Diario();
+    EXPECT_TRUE(e.Fotografa(VELMORA_BINARY_DIR "/e2e-janela-pendencias-2.png"));
+
+    // The status answer reports the authority's closing: the open MDF-e
+    // clears at the tick that applied it.
+    tx::Situacao situacao;
+    situacao.cStat = "132";
+    situacao.chMDFe = aberto31;
+    situacao.eventos = {tx::EventoRegistrado{.tpEvento = "310112", .nProtDetalhe = ""}};
+    arquivo("Retorno/", "tmp-sit", tx::RetConsSitMDFe(situacao), 1min);
+    fs::rename(pasta + "Retorno/tmp-sit", pasta + "Retorno/" + tx::NomeSituacao(aberto31));
+    ASSERT_TRUE(e.Espera([&] { return vezes("pendência resolvida: empresa " + cnpj + ", MDF-e 31") == 1; }, 30s))
+        << e.Diario();
+    EXPECT_TRUE(fs::exists(pasta + "Retorno/OK/" + tx::NomeSituacao(aberto31)));
+    EXPECT_TRUE(e.Dialogos().empty());
+    ASSERT_TRUE(e.MonitorRodando()) << e.LogMonitor();
+}
+
 // A question about a file in "\Erro\" that nobody answers does not keep the
 // monitor past the ERP, nor past DESCONECTAR: the tick after either closes
 // the box and ends the program; the file is in "\Erro\" already.

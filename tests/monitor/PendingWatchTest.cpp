@@ -437,6 +437,293 @@ TEST_F(Pending, NamesWithBidirectionalControlsAreShownEscaped) {
         EXPECT_EQ(shown.find(rlo), std::string::npos) << shown;
 }
 
+// The status answer's word closes the item: a closing or a cancellation the
+// status query found, the authority's own closing (only the status 132 says
+// so), a closing behind a driver inclusion the events' walk does not reach.
+// An answer that says the MDF-e is authorised and nothing more leaves it
+// listed. Each answer goes through the real processor.
+TEST_F(Pending, AStatusAnswerSayingClosedOrCancelledClearsTheOpenMdfe) {
+    using Ev = tx::EventoRegistrado;
+    struct Case {
+        const char* what;
+        const char* cStat;
+        std::vector<Ev> events;
+        bool listed;
+    } cases[] = {
+        {"closed, 132 with the closing", "132", {Ev{.tpEvento = "110112"}}, false},
+        {"the authority's closing, 310112", "132", {Ev{.tpEvento = "310112", .nProtDetalhe = ""}}, false},
+        {"closing after a driver inclusion",
+         "132",
+         {Ev{.tpEvento = "110114", .nProtDetalhe = ""}, Ev{.tpEvento = "110112", .nSeqEvento = "2"}},
+         false},
+        {"cancelled, 101", "101", {Ev{.tpEvento = "110111", .nProtDetalhe = ""}}, false},
+        {"authorised, no events", "100", {}, true},
+        {"authorised, a passage only", "100", {Ev{.tpEvento = "510620", .nProtDetalhe = ""}}, true},
+        {"authorised, a driver inclusion only", "100", {Ev{.tpEvento = "110114", .nProtDetalhe = ""}}, true},
+    };
+    int number = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.Exec("delete from mov_mdfe");
+        db.Exec("delete from mov_mdf");
+        ++number;
+        const std::string key = tx::ChaveAcesso(kCnpj, number, 5000 + number);
+        Authorised(db.AddMdfe(company, key), 31 * 24h);
+        ASSERT_EQ(OpenMdfes(session.connection, companies, platform::Now()).size(), 1u);
+        tx::Situacao answer;
+        answer.cStat = c.cStat;
+        answer.chMDFe = key;
+        answer.eventos = c.events;
+        Drop(kCnpj, tx::NomeSituacao(key), tx::RetConsSitMDFe(answer));
+        RunPass(kCnpj);
+        ASSERT_EQ(WhereIs(kCnpj, tx::NomeSituacao(key)), "OK");
+        // The authorisation the answer repeats is written again with today's
+        // time: put it back a month.
+        db.Exec("update mov_mdfe set DH_PROCESSA_MDFE = " + Ago(31 * 24h));
+        EXPECT_EQ(OpenMdfes(session.connection, companies, platform::Now()).size(), c.listed ? 1u : 0u);
+    }
+}
+
+// What a rejection filed in Erro\ says, whatever result or error file
+// carries it.
+TEST(PendingRejections, AreReadFromResultsAndErrorFiles) {
+    const std::string key = tx::ChaveAcesso(kCnpj, 12, 1212);
+    const std::string blocker = tx::ChaveAcesso(kCnpj, 7, 707);
+    const std::string motive =
+        "Rejeição: Existe MDF-e não encerrado há mais de 30 dias para o emitente [chMDFe: " + blocker +
+        "][nProt:941260000000007]";
+    tx::Processamento refused;
+    refused.chMDFe = key;
+    refused.cStat = "686";
+    refused.xMotivo = motive;
+    refused.nProt = "";
+    tx::Processamento authorised;
+    authorised.chMDFe = key;
+    tx::Evento lateCancel;
+    lateCancel.chMDFe = key;
+    lateCancel.cStat = "220";
+    lateCancel.xMotivo = "Rejeição: Prazo de Cancelamento superior ao previsto na Legislação";
+    lateCancel.nProt = "";
+    tx::Processamento schema;
+    schema.sincrono = true;
+    schema.cStatLote = "215";
+    schema.comProtMDFe = false;
+    struct Case {
+        const char* what;
+        std::string name, content;
+        bool rejection;
+        const char* cStat;
+        std::string key, blocking;
+    } cases[] = {
+        {"processing result, in infProt", "419000000000001-pro-rec.xml", tx::RetornoProcessamento(refused), true, "686",
+         key, blocker},
+        {"an authorisation filed in Erro\\", "419000000000001-pro-rec.xml", tx::RetornoProcessamento(authorised), false,
+         "", "", ""},
+        {"event answer", tx::NomeEvento(key), tx::RetEventoMDFe(lateCancel), true, "220", key, ""},
+        {"at the top, the key from the name", "MDFe" + key + "-mdfe.xml", tx::RetornoProcessamento(schema), true, "215",
+         key, ""},
+        {"error file with the authority's text", "000000000000045-rec.err", tx::ArquivoErro(motive), true, "", "",
+         blocker},
+        {"error file with a code", "MDFe" + key + "-eve.err",
+         tx::ArquivoErro("Rejeição: Duplicidade de MDF-e cStat: 204"), true, "204", key, ""},
+        {"the transmitter's own error", "000000000000045-rec.err", tx::ArquivoErro("Certificado vencido"), false, "",
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = ReadRejection(c.name, c.content);
+        ASSERT_EQ(r.has_value(), c.rejection);
+        if (!r) continue;
+        EXPECT_EQ(r->cStat, c.cStat);
+        EXPECT_EQ(r->key, c.key);
+        EXPECT_EQ(r->blockingKey, c.blocking);
+        EXPECT_EQ(r->Blocking(), !c.blocking.empty() || std::string(c.cStat) == "686");
+        if (!c.blocking.empty()) {
+            EXPECT_EQ(r->blockingProtocol, "941260000000007");
+        }
+        EXPECT_FALSE(r->xMotivo.empty());
+    }
+}
+
+// A 686 refused through the real processor on one workstation is listed on
+// another that moved nothing: the blocking MDF-e named by its number, the
+// records saying it was closed (a closing whose answer never reached the
+// authority), and the rejection itself with what to do. A closing recorded
+// afterwards clears the alarm; the notice stays its day.
+TEST_F(Pending, ARejectionNamingTheBlockingMdfeIsListedFromErroOnAnyWorkstation) {
+    const std::string key = tx::ChaveAcesso(kCnpj, 12, 1212);
+    const std::string blocker = tx::ChaveAcesso(kCnpj, 7, 707);
+    db.AddMdfe(company, key);
+    const int blocking = db.AddMdfe(company, blocker);
+    Authorised(blocking, 40 * 24h);
+    db.Exec("update mov_mdfe set NO_PROTOCOLO_ENC_MDFE = 941260000000070, DH_PROCESSA_ENC_MDFE = " + Ago(9 * 24h) +
+            " where id_mdf = " + std::to_string(blocking));
+    tx::Processamento refused;
+    refused.chMDFe = key;
+    refused.cStat = "686";
+    refused.xMotivo = "Rejeição: Existe MDF-e não encerrado há mais de 30 dias para o emitente [chMDFe: " + blocker +
+                      "][nProt:941260000000007]";
+    refused.nProt = "";
+    Drop(kCnpj, "419000000000001-pro-rec.xml", tx::RetornoProcessamento(refused));
+    RunPass(kCnpj);
+    ASSERT_EQ(WhereIs(kCnpj, "419000000000001-pro-rec.xml"), "Erro");
+
+    PendingWatch second(PendingIntervals{.records = 1h, .outboxes = 0ms});
+    std::chrono::steady_clock::time_point clock{};
+    second.Update(session.connection, Root(), companies, false, clock);
+    const auto texts = Texts(second.Items());
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Empresa " + kCnpj + ": a SEFAZ recusou o MDF-e 12 há ", 0), 0u) << texts[0];
+    EXPECT_NE(
+        texts[0].find(" porque o MDF-e 7 (chave " + blocker +
+                      ", protocolo 941260000000007) não foi encerrado: encerre-o (o banco o tem como encerrado: o "
+                      "encerramento não chegou à SEFAZ)"),
+        std::string::npos)
+        << texts[0];
+    EXPECT_EQ(second.Items()[0].gravity, Gravity::Alarm);
+    EXPECT_EQ(texts[1].rfind("Empresa " + kCnpj + ": MDF-e 12 recusado pela SEFAZ há ", 0), 0u) << texts[1];
+    EXPECT_NE(texts[1].find("(686: \"Rejeição: Existe MDF-e não encerrado"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("): encerre o MDF-e indicado"), std::string::npos) << texts[1];
+    EXPECT_EQ(second.Items()[1].gravity, Gravity::Notice);
+
+    // Unchanged folders are not read again; the list stays.
+    clock += 10s;
+    second.Update(session.connection, Root(), companies, false, clock);
+    EXPECT_EQ(second.Items().size(), 2u);
+
+    // The office closes it again and the closing is recorded: the alarm clears.
+    db.Exec("update mov_mdfe set NO_PROTOCOLO_ENC_MDFE = 941260000000071, DH_PROCESSA_ENC_MDFE = " + Ago(0s) +
+            " where id_mdf = " + std::to_string(blocking));
+    clock += 10s;
+    const PendingChanges changes = second.Update(session.connection, Root(), companies, true, clock);
+    ASSERT_EQ(changes.cleared.size(), 1u);
+    EXPECT_EQ(changes.cleared[0].kind, PendingKind::Blocking);
+    ASSERT_EQ(second.Items().size(), 1u);
+    EXPECT_EQ(second.Items()[0].kind, PendingKind::Rejected);
+}
+
+// A rejection that names no MDF-e (the authority's penalty) says so and
+// points to what the records hold open; a later authorisation clears it;
+// a rejection older than a day is no longer listed.
+TEST_F(Pending, ARejectionWithoutKeyPointsToTheOpenMdfes) {
+    CriaPastas(Root(), kCnpj);
+    Authorised(Mdfe(company, 31), 31 * 24h);
+    auto file = [&](const std::string& name, const std::string& text, std::chrono::seconds age) {
+        db.Dir().Write("mdfe/" + kCnpj + "/Erro/" + name, text);
+        fs::last_write_time(Folder(kCnpj, "Erro/" + name), fs::file_time_type::clock::now() - age);
+    };
+    file("000000000000046-rec.err", tx::ArquivoErro("Rejeição: Existe MDF-e não encerrado cStat: 686"), 1h);
+    file("000000000000040-rec.err", tx::ArquivoErro("Rejeição: Duplicidade de MDF-e cStat: 204"), 25h);
+    PendingWatch watch(PendingIntervals{.records = 0ms, .outboxes = 0ms});
+    watch.Update(session.connection, Root(), companies, false, std::chrono::steady_clock::now());
+    std::vector<std::string> texts;
+    for (const PendingItem& item : watch.Items())
+        if (item.kind == PendingKind::Blocking || item.kind == PendingKind::Rejected) texts.push_back(item.Text());
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("a SEFAZ recusou um MDF-e há 1 h (686) sem dizer qual MDF-e não foi encerrado"),
+              std::string::npos)
+        << texts[0];
+    EXPECT_NE(texts[0].find("encerre os MDF-e em aberto no banco: 31"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("arquivo 000000000000046-rec.err recusado pela SEFAZ"), std::string::npos) << texts[1];
+
+    const int later = Mdfe(company, 32);
+    Authorised(later, 10min);
+    watch.Update(session.connection, Root(), companies, true, std::chrono::steady_clock::now());
+    for (const PendingItem& item : watch.Items()) EXPECT_NE(item.kind, PendingKind::Blocking) << item.Text();
+}
+
+// Sent and never answered, and left in Retorno\ by the monitor: one notice a
+// folder, the oldest named with why it stays; the authority's answer to the
+// not-closed query is not stranded.
+TEST_F(Pending, StrandedFilesAreNamed) {
+    Outbox(kCnpj, "Enviado/EmProcessamento", "a-mdfe.xml", 14min);
+    Outbox(kCnpj, "Enviado/EmProcessamento", "b-mdfe.xml", 16min);
+    Outbox(kCnpj, "Enviado/EmProcessamento", "c-mdfe.xml", 40min);
+    const std::string key = tx::ChaveAcesso(kCnpj, 3, 303);
+    Outbox(kCnpj, "Retorno", "MDFe" + key + "-eve.xml", 12min);
+    Outbox(kCnpj, "Retorno", "notas.txt", 11min);
+    Outbox(kCnpj, "Retorno", "fresh-sit.xml", 2min);
+    Outbox(kCnpj, "Retorno", "1-ret-cons-mdfe-naoenc.xml", 3h);
+    PendingWatch watch(PendingIntervals{.records = 1h, .outboxes = 0ms});
+    watch.Update(session.connection, Root(), companies, false, std::chrono::steady_clock::now());
+    std::vector<std::string> texts;
+    for (const PendingItem& item : watch.Items())
+        if (item.kind == PendingKind::Stranded) texts.push_back(item.Text());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Empresa " + kCnpj +
+                             ": 2 documentos enviados e sem resposta em Enviado\\EmProcessamento\\ há 40 min (o mais "
+                             "antigo: c-mdfe.xml): consulte a situação do MDF-e no ERP",
+                         "Empresa " + kCnpj +
+                             ": 2 arquivos deixados pelo monitor em Retorno\\ há 12 min (o mais antigo: MDFe" + key +
+                             "-eve.xml, evento que o monitor não registra, ou de outro documento)"}));
+    EXPECT_EQ(WhyLeft("notas.txt"), "o monitor não lê arquivos deste nome");
+    EXPECT_EQ(WhyLeft("x-sit.xml"), "não é arquivo de MDF-e, ou não pôde ser lido");
+}
+
+// The authority's list of open MDF-e against the records: one it holds open
+// that the records have closed, or do not have, is an alarm; one the
+// records hold open that it does not list, a notice. A newer answer
+// replaces the comparison.
+TEST_F(Pending, TheAuthoritysListOfOpenMdfesIsComparedWithTheRecords) {
+    const std::string open = tx::ChaveAcesso(kCnpj, 1, 101);
+    const std::string closed = tx::ChaveAcesso(kCnpj, 2, 202);
+    const std::string unknown = tx::ChaveAcesso(kCnpj, 3, 303);
+    const std::string both = tx::ChaveAcesso(kCnpj, 4, 404);
+    Authorised(db.AddMdfe(company, open), 2 * 24h);
+    const int closedId = db.AddMdfe(company, closed);
+    Authorised(closedId, 3 * 24h);
+    db.Exec("update mov_mdfe set cd_st_lote_mdfe = 132 where id_mdf = " + std::to_string(closedId));
+    Authorised(db.AddMdfe(company, both), 3 * 24h);
+    auto answer = [&](const std::string& name, const std::vector<std::string>& keys, std::chrono::seconds age) {
+        std::string xml = std::string("<retConsMDFeNaoEnc xmlns=\"") + tx::kNamespace +
+                          "\" versao=\"3.00\"><tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>" +
+                          (keys.empty() ? "112" : "111") + "</cStat><xMotivo>Consulta</xMotivo><cUF>41</cUF>";
+        for (const std::string& k : keys)
+            xml += "<infMDFe><chMDFe>" + k + "</chMDFe><nProt>941260000000009</nProt></infMDFe>";
+        Outbox(kCnpj, "Retorno", name, age);
+        db.Dir().Write("mdfe/" + kCnpj + "/Retorno/" + name, xml + "</retConsMDFeNaoEnc>");
+        fs::last_write_time(Folder(kCnpj, "Retorno/" + name), fs::file_time_type::clock::now() - age);
+    };
+    answer("1-ret-cons-mdfe-naoenc.xml", {closed, unknown, both}, 1h);
+    PendingWatch watch(PendingIntervals{.records = 1h, .outboxes = 0ms});
+    std::chrono::steady_clock::time_point clock{};
+    watch.Update(session.connection, Root(), companies, false, clock);
+    auto compared = [&] {
+        std::vector<std::pair<Gravity, std::string>> found;
+        for (const PendingItem& item : watch.Items())
+            if (item.kind == PendingKind::AuthorityList) found.emplace_back(item.gravity, item.Text());
+        return found;
+    };
+    auto list = compared();
+    ASSERT_EQ(list.size(), 3u) << ::testing::PrintToString(Texts(watch.Items()));
+    EXPECT_EQ(list[0].first, Gravity::Alarm);
+    EXPECT_EQ(list[1].first, Gravity::Alarm);
+    EXPECT_EQ(list[2].first, Gravity::Notice);
+    const std::string all = list[0].second + "\n" + list[1].second + "\n" + list[2].second;
+    EXPECT_NE(all.find("a SEFAZ tem o MDF-e 2 (chave " + closed +
+                       ", protocolo 941260000000009) como não encerrado há 1 h (1-ret-cons-mdfe-naoenc.xml), e o banco "
+                       "o tem como encerrado: o encerramento não chegou à SEFAZ; encerre-o"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("a SEFAZ tem o MDF-e de chave " + unknown + ", protocolo 941260000000009 como não encerrado"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("MDF-e 1 em aberto no banco há 1 h (1-ret-cons-mdfe-naoenc.xml), mas a SEFAZ não o tem como "
+                       "aberto: consulte a situação"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("MDF-e 4 "), std::string::npos) << all;
+
+    // A newer answer: none open. The two MDF-e the records hold open are
+    // notices now.
+    answer("2-ret-cons-mdfe-naoenc.xml", {}, 1min);
+    clock += 10s;
+    watch.Update(session.connection, Root(), companies, false, clock);
+    list = compared();
+    ASSERT_EQ(list.size(), 2u) << ::testing::PrintToString(Texts(watch.Items()));
+    for (const auto& [gravity, text] : list) EXPECT_EQ(gravity, Gravity::Notice) << text;
+}
+
 TEST_F(Pending, AFailedLookIsJournaledOnceAndKeepsWhatWasFound) {
     platform::journal::OpenAt(db.Dir().str() + "journal");
     Authorised(Mdfe(company, 40), 40 * 24h);

@@ -61,6 +61,9 @@ std::string Detalhe(const EventoRegistrado& e) {
     if (e.tpEvento == "110114")
         return "<evIncCondutorMDFe>" + Elemento("descEvento", "Inclusao Condutor") + "<condutor>" +
                Elemento("xNome", "JOAO DA SILVA") + Elemento("CPF", "12345678909") + "</condutor></evIncCondutorMDFe>";
+    if (e.tpEvento == "310112")
+        return "<evMDFeEncFisco>" + Elemento("descEvento", "Encerramento Fisco") + Elemento("tpEnc", "3") +
+               Elemento("xJust", "Encerramento do Fisco - Processo Automatizado") + "</evMDFeEncFisco>";
     return "<evMDFeRegPassAuto>" + Elemento("descEvento", "Registro de Passagem Automatico") + "</evMDFeRegPassAuto>";
 }
 

@@ -45,7 +45,7 @@ std::string RetornoProcessamento(const Processamento& p);
 
 // One registered event inside a status-query result (procEventoMDFe).
 struct EventoRegistrado {
-    std::string tpEvento;   // "110112", "110111", "110114", "310620", "510620"
+    std::string tpEvento;   // "110112", "110111", "110114", "310112", "310620", "510620"
     std::string dhEvento = "2026-12-10T11:00:00-03:00";
     std::string nProtDetalhe = "941260000000050";   // nProt in evEncMDFe/evCancMDFe; empty: left out
     std::string nSeqEvento = "1";
