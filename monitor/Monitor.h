@@ -15,7 +15,7 @@
 #include "maintenance/VersaoBanco.h"
 #include "monitor/FolderWatch.h"
 #include "monitor/PendingWatch.h"
-#include "monitor/ProgramEnd.h"
+#include "engine/ProgramEnd.h"
 #include "monitor/Session.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
-#include "monitor/ProgramEnd.h"
+#include "engine/ProgramEnd.h"
 #include "maintenance/Atualizacao.h"
 #include "platform/Journal.h"
 #include "tests/support/ProgramAt.h"
