@@ -106,7 +106,7 @@ void ImprimeMDFe(CompanyPass& p, int32_t id) {
     case Impressao::Resultado::FalhaNoImpressor:
         platform::journal::Write("MDF-e " + r.numero + " (id_mdf " + std::to_string(id) + ", empresa " + p.Cnpj() +
                                  ") autorizado e não impresso: " + r.motivo);
-        p.Services().NotPrinted(UnprintedMdfe{id, p.Cnpj(), r.numero, std::chrono::system_clock::now(), r.motivo});
+        p.Memory().unprinted.Add(UnprintedMdfe{id, p.Cnpj(), r.numero, std::chrono::system_clock::now(), r.motivo});
         return;
     }
 }
