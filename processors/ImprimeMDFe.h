@@ -22,11 +22,12 @@ struct Impressao {
 };
 
 // Starts the printing tool on the authorised MDF-e `id` of the company folder
-// `cnpjPasta` under `root`, through `qryPesquisa`. The document is looked for
+// `companyFolder` under `root`, through `qryPesquisa`. The document is looked for
 // in the current month's folder, then in the folder of the month the access
 // key names (the transmitter files it by the month of emission), and is
 // used only as a plain file with no link on its way from the root.
-Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::string& root, const std::string& cnpjPasta);
+Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::string& root,
+                            const std::string& companyFolder);
 
 // True when the printing tool is where it is started from.
 bool PrintingToolPresent();
