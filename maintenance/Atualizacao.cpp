@@ -123,80 +123,79 @@ UpdateState PreparaAtualizacao(const std::string& /*databaseName*/, const std::s
     return estado;
 }
 
-VersaoBanco VerificaAtualizacao(UpdateServices& servicos, int modo) {
-    const UpdateState& estado = servicos.RecordedUpdate();
-    VersaoBanco versao;
-    const std::string atualizador = estado.updateFolder + "\\" + kAtualizador;
+VersaoBanco VerificaAtualizacao(EngineServices& services, const UpdateState& recorded, int mode) {
+    VersaoBanco version;
+    const std::string updater = recorded.updateFolder + "\\" + kAtualizador;
 
     // A developer debugging the program keeps it from being replaced under him.
-    if (platform::FileExists(estado.programFolder + "\\" + kMarcadorDebug)) {
-        servicos.ShowMessage(kAvisoDoSistema,
-                             "O aplicativo " + estado.program + " não será atualizado. A pasta " +
-                                 estado.programFolder + " está com o arquivo " + kMarcadorDebug,
+    if (platform::FileExists(recorded.programFolder + "\\" + kMarcadorDebug)) {
+        services.ShowMessage(kAvisoDoSistema,
+                             "O aplicativo " + recorded.program + " não será atualizado. A pasta " +
+                                 recorded.programFolder + " está com o arquivo " + kMarcadorDebug,
                              Icon::Warning);
         platform::journal::Write("atualização: bloqueada por " + std::string(kMarcadorDebug));
-        return versao;
+        return version;
     }
 
-    if (!platform::FolderExists(estado.updateFolder)) platform::CreateFolder(estado.updateFolder);
+    if (!platform::FolderExists(recorded.updateFolder)) platform::CreateFolder(recorded.updateFolder);
 
     // May put the updater into the update folder (copied from the master
     // folder), which then spares the download.
-    VerificaPrimeiraExecucao(estado);
+    VerificaPrimeiraExecucao(recorded);
 
-    if (!platform::FileExists(atualizador) && !DownloadUpdater(estado.updateFolder, [&] { servicos.Pump(); })) {
+    if (!platform::FileExists(updater) && !DownloadUpdater(recorded.updateFolder, [&] { services.Pump(); })) {
         platform::journal::Write("atualização: não foi possível baixar " + std::string(kAtualizador));
-        servicos.ShowMessage(kAvisoDoSistema,
+        services.ShowMessage(kAvisoDoSistema,
                              "Não foi possível baixar o aplicativo para atualização inicial do seu sistema. "
                              "Tente novamente mais tarde ou entre em contato com o suporte técnico da velmora.",
                              Icon::None);
-        servicos.EndProgram();
+        services.EndProgram();
     }
 
-    versao = VerificaVersaoBanco(servicos.Connection());
+    version = VerificaVersaoBanco(services.Connection());
 
-    if (modo != 1) return versao;
+    if (mode != 1) return version;
 
-    const std::string copia = estado.updateFolder + "\\" + estado.program;
-    if (!platform::FileExists(copia)) {
-        servicos.ShowMessage(kAvisoDoSistema,
-                             "Falha na atualização do aplicativo. Não foi encontrado o arquivo " + estado.program +
-                                 " na pasta " + estado.updateFolder + kFinalizado,
+    const std::string copy = recorded.updateFolder + "\\" + recorded.program;
+    if (!platform::FileExists(copy)) {
+        services.ShowMessage(kAvisoDoSistema,
+                             "Falha na atualização do aplicativo. Não foi encontrado o arquivo " + recorded.program +
+                                 " na pasta " + recorded.updateFolder + kFinalizado,
                              Icon::Warning);
-        servicos.EndProgram();
+        services.EndProgram();
     }
 
     // Any difference counts, an older copy too: the update folder holds the
     // version the installation is meant to run.
-    const std::string programa = estado.programFolder + "\\" + estado.program;
-    if (platform::LastWriteTime(programa) == platform::LastWriteTime(copia)) {
+    const std::string program = recorded.programFolder + "\\" + recorded.program;
+    if (platform::LastWriteTime(program) == platform::LastWriteTime(copy)) {
         platform::journal::Write("atualização: programa em dia");
-        return versao;
+        return version;
     }
 
-    if (!platform::FileExists(atualizador)) {
-        servicos.ShowMessage(kAvisoDoSistema,
+    if (!platform::FileExists(updater)) {
+        services.ShowMessage(kAvisoDoSistema,
                              std::string("Falha na atualização do aplicativo. Não foi encontrado o arquivo ") +
-                                 kAtualizador + " na pasta " + estado.updateFolder + kFinalizado,
+                                 kAtualizador + " na pasta " + recorded.updateFolder + kFinalizado,
                              Icon::Warning);
-        servicos.EndProgram();
+        services.EndProgram();
     }
 
-    servicos.MostraMensagem("AVISO: Existe uma nova versão do aplicativo " + NomeSemExtensao(estado.program) +
+    services.MostraMensagem("AVISO: Existe uma nova versão do aplicativo " + NomeSemExtensao(recorded.program) +
                                 ". A atualização será feita automaticamente. Aguarde...",
                             false, true);
 
-    const int atualizadorIniciado = platform::StartProgram(
-        atualizador,
-        "@F1 @M" + estado.encodedUpdateFolder + " @E" + estado.encodedProgramFolder + " @A" + estado.program, "");
-    if (atualizadorIniciado < 0) {
+    const int updaterStarted = platform::StartProgram(
+        updater,
+        "@F1 @M" + recorded.encodedUpdateFolder + " @E" + recorded.encodedProgramFolder + " @A" + recorded.program, "");
+    if (updaterStarted < 0) {
         // Ending now would leave the workstation without a monitor at every
         // start until someone mends the updater: the current version goes on.
-        platform::journal::Write("atualização: não foi possível iniciar " + atualizador + "; segue a versão atual");
-        servicos.ShowStatus(std::string("Atualização pendente: não foi possível iniciar ") + kAtualizador);
-        return versao;
+        platform::journal::Write("atualização: não foi possível iniciar " + updater + "; segue a versão atual");
+        services.ShowStatus(std::string("Atualização pendente: não foi possível iniciar ") + kAtualizador);
+        return version;
     }
-    platform::journal::Write("fim: entregue ao atualizador " + atualizador);
+    platform::journal::Write("fim: entregue ao atualizador " + updater);
 
     // The updater replaces our program file and expects us gone: no window
     // teardown, no destructors, nothing that could keep the file busy.

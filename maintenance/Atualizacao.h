@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 #include "db/Database.h"
-#include "maintenance/UpdateServices.h"
+#include "engine/EngineServices.h"
 #include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
 #include "platform/Download.h"
@@ -16,11 +16,14 @@ namespace velmora {
 // over too, as the ERP's programs do; the monitor has no use for it.
 UpdateState PreparaAtualizacao(const std::string& databaseName, const std::string& serverIniPath);
 
-// Mode 1 runs the whole check; may end the program (EndProgram) or hand
-// over to the updater (the process exits at once). An updater that cannot be
-// started is reported and the current version goes on. Returns the version
-// bookkeeping's values (empty when it did not run).
-VersaoBanco VerificaAtualizacao(UpdateServices& servicos, int modo);
+// The update check against `recorded`, the names PreparaAtualizacao gave
+// when the session opened; the version bookkeeping runs in the engine's
+// session. Mode 1 runs the whole check; may end the program (EndProgram) or
+// hand over to the updater (the process exits at once). An updater that
+// cannot be started is reported on the state line and the current version
+// goes on. Returns the version bookkeeping's values (empty when it did not
+// run).
+VersaoBanco VerificaAtualizacao(EngineServices& services, const UpdateState& recorded, int mode);
 
 // Dispatches the window's messages while a download waits on the network;
 // may throw (the end of the program chosen meanwhile), which abandons the

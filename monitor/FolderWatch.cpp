@@ -23,27 +23,12 @@ void FolderWatch::TreeChecked(const std::string& company, const Look& look, Cloc
 }
 
 bool FolderWatch::PassDue(const std::string& company, const Look& look, Clock::time_point now) const {
-    const auto it = companies_.find(company);
-    if (it == companies_.end() || !look.returnFolder) return true;
-    const Entry& entry = it->second;
-    return !entry.quiet || entry.empty != look.returnFolder || now - entry.listedAt >= kQuietListingInterval;
+    return !look.returnFolder || !quiet_.Skip(company, *look.returnFolder, now);
 }
 
 void FolderWatch::PassRan(const std::string& company, const Look& look, bool foundNothing, Clock::time_point now) {
-    Entry& entry = At(company);
-    if (!foundNothing || !look.returnFolder) {
-        entry.empty.reset();
-        entry.quiet = false;
-        return;
-    }
-    if (entry.empty != look.returnFolder) {
-        entry.empty = look.returnFolder;
-        entry.firstSeen = now;
-        entry.quiet = false;
-    } else if (now - entry.firstSeen >= kFolderTimeResolution) {
-        entry.quiet = true;
-    }
-    entry.listedAt = now;
+    if (look.returnFolder) quiet_.Listed(company, *look.returnFolder, foundNothing, now);
+    else quiet_.Forget(company);
 }
 
 }   // namespace velmora

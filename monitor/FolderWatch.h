@@ -9,30 +9,21 @@
 // last check (a folder of the tree made, removed, renamed or swapped for a
 // link changes its parent's stamp), and every few minutes for the folders
 // further down. The return folder is listed (its pass run) unless it is
-// quiet: a pass found it with nothing to take, it looks the same now, and
-// that look was trusted.
-//
-// When a look is trusted. A folder's times have a resolution (a tick of the
-// kernel's clock on Linux, two seconds on FAT, whatever a file server keeps),
-// so a name made in the same tick as the folder's last change may leave the
-// stamp as it was. A stamp is trusted only when a second listing, made at
-// least kFolderTimeResolution after the stamp was first seen (by this
-// program's own clock, never the file server's), still found nothing: any
-// name made after that listing falls in a later tick and changes the stamp.
-// So a file waits a tick or two at most, and even a share whose folder times
-// do not follow their names has its quiet folders listed every minute.
+// quiet: a pass found it with nothing to take and it looks the same now, and
+// that look was trusted (QuietFolderRule, the rule the outboxes follow
+// too): a file waits a tick or two at most, and even a share whose folder
+// times do not follow their names has its quiet folders listed every minute.
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "monitor/QuietFolders.h"
 #include "platform/FileSystem.h"
 
 namespace velmora {
 
-// The coarsest time stamps a share may give a folder (FAT's two seconds).
-inline constexpr std::chrono::seconds kFolderTimeResolution{2};
 // A company's tree is made and checked at least this often.
 inline constexpr std::chrono::minutes kTreeCheckInterval{5};
 // A quiet return folder is listed at least this often.
@@ -60,7 +51,10 @@ public:
     // `foundNothing` when its one listing held no file for any processor.
     void PassRan(const std::string& company, const Look& look, bool foundNothing, Clock::time_point now);
     // Every folder is looked at again, as at the first cycle.
-    void Clear() { companies_.clear(); }
+    void Clear() {
+        companies_.clear();
+        quiet_.Clear();
+    }
 
 private:
     // Bounded: past this many company folders (the root changed often) the
@@ -70,13 +64,10 @@ private:
     struct Entry {
         std::optional<Look> checked;   // as seen before the last check of the tree
         Clock::time_point checkedAt;
-        std::optional<platform::FolderStamp> empty;   // the return folder a pass found with nothing to take
-        Clock::time_point firstSeen;                  // when a pass first found it so
-        Clock::time_point listedAt;                   // when a pass last found it so
-        bool quiet = false;                           // found so again kFolderTimeResolution after firstSeen
     };
     Entry& At(const std::string& company);
     std::unordered_map<std::string, Entry> companies_;
+    QuietFolderRule quiet_{kQuietListingInterval, kMaxCompanies};   // the return folders, by company
 };
 
 }   // namespace velmora

@@ -9,7 +9,8 @@
 #include "platform/Processes.h"
 #include "platform/Text.h"
 #include "processors/Pastas.h"
-#include "processors/Processadores.h"
+#include "processors/ImprimeMDFe.h"
+#include "processors/ReturnPass.h"
 #include "maintenance/AvisoDoSistema.h"
 
 namespace velmora {
@@ -87,7 +88,7 @@ void Monitor::FormCreate() {
     }
     serverIniLocation_ = configuration.locainiServidor;
     // What an earlier run could not print is tried again at this start.
-    prints_.Load(platform::journal::Folder());
+    cycle_.passes.unprinted.Load(platform::journal::Folder());
     ConectaBanco(configuration.LocalBanco());
     // The client the workstation had is named: which one a monitor talks
     // through is the first thing asked when a session behaves otherwise.
@@ -99,7 +100,7 @@ void Monitor::FormCreate() {
     // the ERP ended, and would hold its workstation's single instance.
     try {
         ProcessaEmpresas();
-        databaseVersion_ = VerificaAtualizacao(*this, 1);
+        databaseVersion_ = VerificaAtualizacao(*this, updateState_, 1);
     } catch (const std::exception& e) {
         platform::journal::Write(std::string("erro na partida: ") + e.what());
         ui_.SetTimerEnabled(true);
@@ -124,7 +125,7 @@ void Monitor::Timer1Timer() {
     // A stop is retried at every tick; the journal tells of the first retry
     // and counts the others when the passes go through again, so that a file
     // stuck over a weekend does not push the rest of the history out.
-    if (!stopLine_.empty() && retries_++ == 0)
+    if (!state_.stop.empty() && state_.retries++ == 0)
         platform::journal::Write("nova tentativa após a parada, e a cada tick até a passagem concluir");
     Pump();
     // A tick dispatched while a backlog drains below adds nothing: the
@@ -134,7 +135,7 @@ void Monitor::Timer1Timer() {
     for (;;) {
         // Set again by this cycle's passes only: a cycle that does not start
         // (a box opened meanwhile) leaves no backlog to go on with.
-        backlog_ = false;
+        cycle_.backlog = false;
         try {
             ProcessaEmpresas();
         } catch (const db::DatabaseUnreachable& e) {
@@ -154,7 +155,7 @@ void Monitor::Timer1Timer() {
         // once, so that a backlog drains at full speed; the tick paces only
         // a tree with nothing waiting. The exit rules still come every tick's
         // interval meanwhile.
-        if (!backlog_ || openBoxes_ > 0 || ending_) break;
+        if (!cycle_.backlog || openBoxes_ > 0 || ending_) break;
         Pump();
         if (ui_.Now() - lastCheck >= kExitCheckInterval) {
             CheckExitRules();
@@ -185,7 +186,7 @@ void Monitor::EndClosingBoxes() {
                                  " janela(s) de aviso sem resposta: fechadas");
         ui_.CloseBoxes();
     }
-    EndProgram();
+    Monitor::EndProgram();
 }
 
 void Monitor::BitBtn2Click() {
@@ -198,7 +199,7 @@ void Monitor::BitBtn3Click() {
     AtualizaContadores();
     // The user asks for everything again: every company's tree and return
     // folder are looked at as at the first cycle.
-    folders_.Clear();
+    cycle_.folders.Clear();
     // A press dispatched while a cycle runs only resets the counters: that
     // cycle goes on, and a second one must not start inside it.
     if (CycleRunning()) return;
@@ -238,11 +239,11 @@ void Monitor::ConectaBanco(const std::string& location) {
 // ---------------------------------------------------------------- counters
 
 void Monitor::ZeraContadores() {
-    counters_ = Contadores{};
+    cycle_.passes.counters = Contadores{};
     MostraArquivo("");
 }
 
-void Monitor::AtualizaContadores() { ui_.ShowCounters(counters_); }
+void Monitor::AtualizaContadores() { ui_.ShowCounters(cycle_.passes.counters); }
 
 void Monitor::MostraArquivo(const std::string& name) {
     fileInHand_ = name;
@@ -267,11 +268,11 @@ void Monitor::MarkStop(const std::string& whole, const std::string& cnpj) {
     const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
     const std::string stop = "Parado: " + reason + (fileInHand_.empty() ? "" : " — " + fileInHand_);
     // The same stop met again at a retry is not news.
-    if (stop == stopLine_) return;
+    if (stop == state_.stop) return;
     platform::journal::Write("passagem interrompida: empresa " + cnpj + ", arquivo " +
                              (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);
-    stopLine_ = stop;
-    retries_ = 0;
+    state_.stop = stop;
+    state_.retries = 0;
     RefreshStatus();
 }
 
@@ -280,34 +281,32 @@ void Monitor::StopCompany(const std::string& whole, const std::string& cnpj) {
     const std::string reason = platform::Trim(error.substr(0, error.find('\n')));
     platform::journal::WriteOnce("passagem interrompida: empresa " + cnpj + ", arquivo " +
                                  (fileInHand_.empty() ? "nenhum" : fileInHand_) + ": " + error);
-    cycleNotices_.push_back("Parado: empresa " + cnpj + ": " + reason +
-                            (fileInHand_.empty() ? "" : " — " + fileInHand_));
+    cycle_.passes.notices.push_back("Parado: empresa " + cnpj + ": " + reason +
+                                    (fileInHand_.empty() ? "" : " — " + fileInHand_));
 }
 
-void Monitor::ReportLeft(const std::string& notice) { cycleNotices_.push_back(notice); }
-
 void Monitor::ShowCycleNotices() {
-    if (cycleNotices_.empty()) {
+    if (cycle_.passes.notices.empty()) {
         ClearStop();
         return;
     }
-    std::string line = cycleNotices_.front();
-    if (cycleNotices_.size() > 1) line += " (+" + std::to_string(cycleNotices_.size() - 1) + ")";
-    if (line == stopLine_) return;
-    stopLine_ = line;
+    std::string line = cycle_.passes.notices.front();
+    if (cycle_.passes.notices.size() > 1) line += " (+" + std::to_string(cycle_.passes.notices.size() - 1) + ")";
+    if (line == state_.stop) return;
+    state_.stop = line;
     RefreshStatus();
 }
 
 void Monitor::ClearStop() {
-    if (stopLine_.empty()) return;
-    platform::journal::Write("passagem concluída de novo, após " + std::to_string(retries_) + " tentativa(s)");
-    stopLine_.clear();
-    retries_ = 0;
+    if (state_.stop.empty()) return;
+    platform::journal::Write("passagem concluída de novo, após " + std::to_string(state_.retries) + " tentativa(s)");
+    state_.stop.clear();
+    state_.retries = 0;
     RefreshStatus();
 }
 
 void Monitor::ShowStatus(const std::string& line) {
-    statusLine_ = line;
+    state_.status = line;
     RefreshStatus();
 }
 
@@ -315,9 +314,11 @@ void Monitor::RefreshStatus() {
     // A stop of the passes says most; then a connection marker that cannot
     // be read (the end the office asks for would go unheard); then what the
     // monitor is doing.
-    const std::string& line = !stopLine_.empty() ? stopLine_ : !markerNotice_.empty() ? markerNotice_ : statusLine_;
-    if (line == shownStatus_) return;
-    shownStatus_ = line;
+    const std::string& line = !state_.stop.empty()     ? state_.stop
+                              : !state_.marker.empty() ? state_.marker
+                                                       : state_.status;
+    if (line == state_.shown) return;
+    state_.shown = line;
     ui_.ShowStatus(platform::EscapeControls(line));
 }
 
@@ -383,15 +384,15 @@ void Monitor::ProcessaEmpresas() {
     // boxes, and never once the end of the program is decided.
     if (CycleRunning() || openBoxes_ > 0 || ending_) return;
     InProgress cycle(cycleDepth_);
-    cycleNotices_.clear();
-    backlog_ = false;
+    cycle_.passes.notices.clear();
+    cycle_.backlog = false;
     Pump();
     std::string cnpj;
-    const Contadores before = counters_;
+    const Contadores before = cycle_.passes.counters;
     try {
         const std::string root = LeCaminhoRaizMDFe(Connection());
-        if (root != loggedRoot_) {
-            loggedRoot_ = root;
+        if (root != cycle_.loggedRoot) {
+            cycle_.loggedRoot = root;
             platform::journal::Write("pasta raiz de troca: " + root);
         }
         // The companies whose folders are looked into; Pendências looks at
@@ -419,13 +420,13 @@ void Monitor::ProcessaEmpresas() {
                 const FolderWatch::Look look{platform::FolderStampOf(folder),
                                              platform::FolderStampOf(MontaCaminho(FolderKind::Retorno, root, cnpj))};
                 const auto now = ui_.Now();
-                if (folders_.TreeDue(folder, look, now)) {
+                if (cycle_.folders.TreeDue(folder, look, now)) {
                     CriaPastas(root, cnpj);
-                    folders_.TreeChecked(folder, look, now);
+                    cycle_.folders.TreeChecked(folder, look, now);
                 }
-                if (folders_.PassDue(folder, look, now)) {
+                if (cycle_.folders.PassDue(folder, look, now)) {
                     const bool nothing = ProcessaPastaRetorno(root, company);
-                    folders_.PassRan(folder, look, nothing, now);
+                    cycle_.folders.PassRan(folder, look, nothing, now);
                 } else {
                     // Quiet: nothing arrived since a pass found it empty.
                     // The window is served and drawn as after a pass.
@@ -446,13 +447,13 @@ void Monitor::ProcessaEmpresas() {
             MostraArquivo("");
         }
         RetryPrints(root);
-        for (const UnprintedMdfe& mdfe : prints_.Items()) cycleNotices_.push_back(mdfe.Text());
+        for (const UnprintedMdfe& mdfe : cycle_.passes.unprinted.Items()) cycle_.passes.notices.push_back(mdfe.Text());
         ShowCycleNotices();
         // A pending item clears within a tick of its answer: an answer the
         // cycle applied makes the records due at once.
-        const bool answered = counters_.iMDFeAutorizada > before.iMDFeAutorizada ||
-                              counters_.iMDFeEncerrada > before.iMDFeEncerrada ||
-                              counters_.iMDFeCancelada > before.iMDFeCancelada;
+        const bool answered = cycle_.passes.counters.iMDFeAutorizada > before.iMDFeAutorizada ||
+                              cycle_.passes.counters.iMDFeEncerrada > before.iMDFeEncerrada ||
+                              cycle_.passes.counters.iMDFeCancelada > before.iMDFeCancelada;
         cnpj.clear();   // what fails from here is no company's
         LookAtPending(root, companies, answered);
     } catch (const std::exception& e) {
@@ -462,24 +463,23 @@ void Monitor::ProcessaEmpresas() {
     ui_.SetTimerEnabled(true);
 }
 
-void Monitor::NotPrinted(const UnprintedMdfe& mdfe) { prints_.Add(mdfe); }
-
 void Monitor::RetryPrints(const std::string& root) {
-    for (const UnprintedMdfe& mdfe : prints_.Expire(std::chrono::system_clock::now()))
+    for (const UnprintedMdfe& mdfe : cycle_.passes.unprinted.Expire(std::chrono::system_clock::now()))
         platform::journal::Write("MDF-e " + mdfe.number + " (id_mdf " + std::to_string(mdfe.id) + ", empresa " +
                                  mdfe.cnpj +
                                  ") não foi impresso nesta estação em 24 horas; não é mais tentado: " + mdfe.why);
     // Only those this workstation failed to print, and only once the tool
     // is there: no statement, no look at the tree, while it is not.
-    if (prints_.Items().empty() || !prints_.Due(ui_.Now()) || !PrintingToolPresent()) return;
-    const std::vector<UnprintedMdfe> waiting = prints_.Items();
+    if (cycle_.passes.unprinted.Items().empty() || !cycle_.passes.unprinted.Due(ui_.Now()) || !PrintingToolPresent())
+        return;
+    const std::vector<UnprintedMdfe> waiting = cycle_.passes.unprinted.Items();
     for (const UnprintedMdfe& mdfe : waiting) {
         db::Query qryPesquisa(Connection(), "qryPesquisa");
         const Impressao r = ImprimeAutorizado(qryPesquisa, mdfe.id, root, mdfe.cnpj);
         if (r.resultado == Impressao::Resultado::Iniciada) {
             platform::journal::Write("MDF-e " + mdfe.number + " (id_mdf " + std::to_string(mdfe.id) + ", empresa " +
                                      mdfe.cnpj + ") impresso, após a falha anterior");
-            prints_.Printed(mdfe.id);
+            cycle_.passes.unprinted.Printed(mdfe.id);
             continue;
         }
         if (r.motivo != mdfe.why)
@@ -487,13 +487,13 @@ void Monitor::RetryPrints(const std::string& root) {
                                      mdfe.cnpj + ") ainda não impresso: " + r.motivo);
         UnprintedMdfe again = mdfe;
         again.why = r.motivo;
-        prints_.Add(std::move(again));
+        cycle_.passes.unprinted.Add(std::move(again));
     }
 }
 
 void Monitor::LookAtPending(const std::string& root, const std::vector<Company>& companies, bool answered) {
     std::vector<PendingItem> own;
-    for (const UnprintedMdfe& mdfe : prints_.Items()) {
+    for (const UnprintedMdfe& mdfe : cycle_.passes.unprinted.Items()) {
         PendingItem item;
         item.kind = PendingKind::NotPrinted;
         item.gravity = Gravity::Alarm;
@@ -503,13 +503,13 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
         item.age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - mdfe.authorised);
         own.push_back(std::move(item));
     }
-    const PendingChanges changes = pending_.Update(
+    const PendingChanges changes = cycle_.pending.Update(
         Connection(), root, companies, answered, ui_.Now(), [this] { Pump(); }, [this] { return ui_.Now(); }, own);
     if (changes.listChanged) {
         std::vector<UserInterface::PendingLine> lines;
-        for (const PendingItem& item : pending_.Items())
+        for (const PendingItem& item : cycle_.pending.Items())
             lines.push_back({platform::EscapeControls(item.Text()), item.gravity == Gravity::Alarm});
-        ui_.ShowPending(lines, pending_.Alarms());
+        ui_.ShowPending(lines, cycle_.pending.Alarms());
     }
     // One balloon however many alarms appeared at once: the first, and how
     // many more the list holds.
@@ -522,26 +522,9 @@ void Monitor::LookAtPending(const std::string& root, const std::vector<Company>&
 }
 
 bool Monitor::ProcessaPastaRetorno(const std::string& root, const Company& company) {
-    Pump();
-    CompanyPass pass(*this, root, company);
-    // The files of the pass that went to "\Erro\" are asked about once, at
-    // its end, also when an error of the company stopped it: they are in
-    // "\Erro\" all the same. Not when the program ends or the session went.
-    std::exception_ptr stopped;
-    try {
-        for (const Processor& processor : kProcessadores) Walk(pass, processor);
-    } catch (const ProgramEnd&) {
-        throw;
-    } catch (const db::ConnectionLost&) {
-        throw;
-    } catch (...) {
-        stopped = std::current_exception();
-    }
-    if (pass.Yielded()) backlog_ = true;
-    AtualizaContadores();
-    pass.AskAboutRejected();
-    if (stopped) std::rethrow_exception(stopped);
-    return pass.FoundNothing();
+    const PassResult pass = RunCompanyPass(*this, cycle_.passes, root, company);
+    if (pass.yielded) cycle_.backlog = true;
+    return pass.foundNothing;
 }
 
 bool ProcessoEmExecucao(const std::string& exeName) { return platform::IsProcessRunning(exeName); }
@@ -565,22 +548,22 @@ bool Monitor::ServidorConectado() {
             // as long as it lasts, in a box at most once per start: a box at
             // every tick would be one on every workstation every 5 s.
             static constexpr const char* kUnreadable = "Não foi possível acessar a pasta Dados no Servidor.";
-            if (markerNotice_.empty()) {
+            if (state_.marker.empty()) {
                 platform::journal::Write(std::string("Conectado.txt não pôde ser lido (") + file + "): " + kUnreadable);
-                markerNotice_ = kUnreadable;
+                state_.marker = kUnreadable;
                 RefreshStatus();
             }
-            if (!markerBoxShown_ && openBoxes_ == 0 && !CycleRunning()) {
-                markerBoxShown_ = true;
+            if (!state_.markerBoxShown && openBoxes_ == 0 && !CycleRunning()) {
+                state_.markerBoxShown = true;
                 ShowMessage(kAvisoDoSistema, kUnreadable, Icon::Error);
             }
             return true;
         }
         marker = platform::AnsiToUtf8(*line);
     }
-    if (!markerNotice_.empty()) {
+    if (!state_.marker.empty()) {
         platform::journal::Write("Conectado.txt lido de novo");
-        markerNotice_.clear();
+        state_.marker.clear();
         RefreshStatus();
     }
     return marker != "DESCONECTAR";

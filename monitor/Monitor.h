@@ -10,17 +10,15 @@
 #include <string>
 #include <vector>
 #include "db/Database.h"
-#include "maintenance/UpdateServices.h"
 #include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
-#include "monitor/FolderWatch.h"
-#include "monitor/PendingWatch.h"
-#include "monitor/ProgramEnd.h"
+#include "engine/EngineServices.h"
+#include "engine/ProgramEnd.h"
+#include "monitor/CycleState.h"
 #include "monitor/Session.h"
 #include "monitor/UserInterface.h"
 #include "processors/Contadores.h"
 #include "processors/Pastas.h"
-#include "processors/PassServices.h"
 
 namespace velmora {
 
@@ -34,9 +32,9 @@ inline constexpr std::chrono::seconds kExitCheckInterval{5};
 // workstation.
 bool ProcessoEmExecucao(const std::string& exeName);
 
-// A company pass sees the engine only as its PassServices, the update
-// check only as its UpdateServices.
-class Monitor : private PassServices, private UpdateServices {
+// A company pass and the update check see the engine only as its
+// EngineServices, which forwards each of the window's acts once.
+class Monitor : private EngineServices {
 public:
     explicit Monitor(UserInterface& ui);
     ~Monitor();
@@ -59,11 +57,14 @@ public:
     // The generic error box's text for a message.
     static std::string GenericErrorText(const std::string& message);
 
-    // ---- services the engine offers its parts ----
+    // ---- services the engine offers its parts, each forwarded to the window once ----
     void Pump() override;
     void ShowMessage(const std::string& title, const std::string& text, Icon icon) override;
     bool AskYesNo(const std::string& text) override;
+    void Wait(std::chrono::milliseconds duration) override;
+    std::chrono::steady_clock::time_point Now() const override { return ui_.Now(); }
     void MostraArquivo(const std::string& name) override;
+    void ShowStatus(const std::string& line) override;
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override;
     void ShowFileText(const std::string& title, const std::string& text) override { ui_.ShowFileText(title, text); }
     // The message (if any) first, then the program ends: throws ProgramEnd.
@@ -83,7 +84,7 @@ public:
     bool ProcessaPastaRetorno(const std::string& root, const Company& company);
 
     // ---- what the window and the tests look at ----
-    const Contadores& counters() const { return counters_; }
+    const Contadores& counters() const { return cycle_.passes.counters; }
     const UpdateState& updateState() const { return updateState_; }
     const VersaoBanco& databaseVersion() const { return databaseVersion_; }
     bool CycleRunning() const { return cycleDepth_ > 0; }
@@ -94,21 +95,13 @@ public:
     // while the cycle is stopped, else the last cycle's first notice
     // ("Deixado em Retorno: <file> (<why>)", "Parado: empresa <CNPJ>: <why>",
     // with "(+N)" for more); "" when all went through.
-    const std::string& StopLine() const { return stopLine_; }
+    const std::string& StopLine() const { return state_.stop; }
 
 private:
     // What only a company pass or the update check asks of the engine.
     db::Connection& Connection() override { return session_.Connection(); }
-    const UpdateState& RecordedUpdate() const override { return updateState_; }
     db::Transaction& Transaction() override { return session_.Transaction(); }
-    Contadores& Counters() override { return counters_; }
-    void Wait(std::chrono::milliseconds duration) override;
-    void ReportLeft(const std::string& notice) override;
-    std::chrono::steady_clock::time_point Now() override { return ui_.Now(); }
-    RetrySchedule& Retries() override { return leftFiles_; }
-    ResumePoints& WalkPositions() override { return walkPositions_; }
-    void ShowStatus(const std::string& line) override;
-    void NotPrinted(const UnprintedMdfe& mdfe) override;
+    void AtualizaContadores() override;
 
     // Counts something under way (a cycle, an open box) for as long as it
     // is on the stack, also when an error or the end of the program unwinds it.
@@ -123,7 +116,6 @@ private:
         int& count_;
     };
     void ZeraContadores();
-    void AtualizaContadores();
     void MostraVersao();
     bool ServidorConectado();
     // The exit rules after every tick, and at every tick dispatched while a
@@ -155,25 +147,13 @@ private:
 
     UserInterface& ui_;
     std::string serverIniLocation_;   // where the server's INI file is (the configuration's locainiServidor)
-    Contadores counters_;
     Session session_;
     UpdateState updateState_;
     VersaoBanco databaseVersion_;
-    std::string versionText_;                 // the version line, for the journal
-    std::string fileInHand_;                  // what the file-name line shows
-    std::string stopLine_;                    // see StopLine()
-    std::string statusLine_;                  // what the state line shows when no stop is
-    std::string markerNotice_;                // Conectado.txt could not be read at the last look
-    std::string shownStatus_;                 // what the window's state line shows now
-    bool markerBoxShown_ = false;             // the unreadable marker's box, once per start
-    int retries_ = 0;                         // ticks that tried again since the stop
-    std::string loggedRoot_;                  // the exchange root the journal last named
-    std::vector<std::string> cycleNotices_;   // files left and companies stopped in this cycle
-    RetrySchedule leftFiles_;                 // when files left on a defect of their own are tried again
-    ResumePoints walkPositions_;              // where the walks of a pass that yielded go on
-    FolderWatch folders_;                     // which companies' folders the cycle looks into again
-    PendingWatch pending_;                    // what "Pendências" lists
-    PrintQueue prints_;                       // authorised MDF-e this workstation could not print
+    std::string versionText_;   // the version line, for the journal
+    std::string fileInHand_;    // what the file-name line shows
+    StateLine state_;           // what the state line says, and why
+    CycleState cycle_;          // what the cycle keeps from one tick to the next
 
     // The engine's modal boxes open right now: a tick dispatched from inside
     // one runs no cycle and opens no box of its own.
@@ -181,7 +161,6 @@ private:
     int handlerDepth_ = 0;
     int cycleDepth_ = 0;
     int drainDepth_ = 0;         // a tick is draining a backlog, slice after slice
-    bool backlog_ = false;       // a pass of the last cycle yielded with files left
     bool ending_ = false;        // the end was decided; unwinding to the loop
     bool closed_ = false;        // CloseAndQuit already done
     bool exitPending_ = false;   // "&Sair" chosen while a cycle ran

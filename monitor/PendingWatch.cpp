@@ -208,28 +208,8 @@ std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std
     return items;
 }
 
-bool QuietOutboxes::Skip(const std::string& folder, const platform::FolderStamp& stamp, Clock::time_point now) const {
-    const auto it = folders_.find(folder);
-    return it != folders_.end() && it->second.trusted && it->second.stamp == stamp &&
-           now - it->second.listedAt < kTreeCheckInterval;
-}
-
-void QuietOutboxes::Listed(const std::string& folder, const platform::FolderStamp& stamp, bool empty,
-                           Clock::time_point now) {
-    if (!empty) {
-        folders_.erase(folder);
-        return;
-    }
-    if (folders_.size() >= kMaxFolders && !folders_.count(folder)) folders_.clear();
-    auto [it, added] = folders_.try_emplace(folder);
-    Entry& entry = it->second;
-    if (added || entry.stamp != stamp) {
-        entry = Entry{stamp, now, now, false};
-        return;
-    }
-    if (now - entry.firstSeen >= kFolderTimeResolution) entry.trusted = true;
-    entry.listedAt = now;
-}
+// Past this many outboxes (the root changed often) the memory starts afresh.
+QuietOutboxes::QuietOutboxes() : QuietFolderRule(kTreeCheckInterval, 8192) {}
 
 std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vector<Company>& companies,
                                          std::chrono::system_clock::time_point now, QuietOutboxes* quiet,

@@ -24,6 +24,7 @@
 
 #include "db/Database.h"
 #include "monitor/PendingFiles.h"
+#include "monitor/QuietFolders.h"
 #include "platform/FileSystem.h"
 #include "processors/Pastas.h"
 
@@ -111,27 +112,14 @@ std::vector<PendingItem> OpenMdfes(db::Connection& connection, const std::vector
 std::vector<PendingItem> LotsWithoutAnswer(db::Connection& connection, const std::vector<Company>& companies,
                                            const platform::LocalDateTime& now);
 // The outboxes a listing found empty: on a workstation every listing is a
-// round trip to the share, and an outbox is empty nearly always. One whose
-// time stamp has not changed since is not listed again, the stamp trusted as
-// FolderWatch trusts a quiet return folder (only once a second listing, the
-// folder's time resolution later, found it empty too), and it is listed all
-// the same every kTreeCheckInterval. The company folders' other looks
+// round trip to the share, and an outbox is empty nearly always. The rule a
+// quiet return folder follows (QuietFolderRule), an outbox listed all the
+// same every kTreeCheckInterval. The company folders' other looks
 // (PendingFiles) keep their listing and say Listed(..., true): while the
 // stamp stays, the names they hold are those.
-class QuietOutboxes {
+class QuietOutboxes : public QuietFolderRule {
 public:
-    using Clock = std::chrono::steady_clock;
-    bool Skip(const std::string& folder, const platform::FolderStamp& stamp, Clock::time_point now) const;
-    void Listed(const std::string& folder, const platform::FolderStamp& stamp, bool empty, Clock::time_point now);
-
-private:
-    static constexpr size_t kMaxFolders = 8192;   // past this the memory starts afresh
-    struct Entry {
-        platform::FolderStamp stamp;
-        Clock::time_point firstSeen, listedAt;
-        bool trusted = false;
-    };
-    std::unordered_map<std::string, Entry> folders_;
+    QuietOutboxes();
 };
 
 // How many files of one outbox the look counts: past it the item says "100

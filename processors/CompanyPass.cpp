@@ -13,7 +13,6 @@
 #include "platform/Text.h"
 #include "processors/LeituraXml.h"
 #include "processors/Pastas.h"
-#include "processors/Processadores.h"
 
 namespace velmora {
 
@@ -73,17 +72,11 @@ std::optional<platform::HeldFolder> HoldIfThere(const std::string& cnpj, const p
     }
 }
 
-// The masks of the processors: what the pass's one listing takes.
-std::vector<std::string> ProcessorMasks() {
-    std::vector<std::string> masks;
-    for (const Processor& processor : kProcessadores) masks.emplace_back(processor.mask);
-    return masks;
-}
-
 }   // namespace
 
-CompanyPass::CompanyPass(PassServices& services, std::string root, Company company)
-    : services_(services), root_(std::move(root)), company_(std::move(company)),
+CompanyPass::CompanyPass(EngineServices& services, PassMemory& memory, std::string root, Company company,
+                         std::vector<std::string> masks)
+    : services_(services), memory_(memory), root_(std::move(root)), company_(std::move(company)),
       // Held before anything of the company is read or moved, each reached
       // from the root without following a link (the root itself comes from
       // the database and may well be one), the folders below the company's
@@ -91,7 +84,7 @@ CompanyPass::CompanyPass(PassServices& services, std::string root, Company compa
       companyFolder_(Hold(company_.cnpj, root_, root_ + company_.cnpj)),
       returnFolder_(Hold(company_.cnpj, companyFolder_, std::string("Retorno"))),
       accepted_(HoldIfThere(company_.cnpj, returnFolder_, "OK")),
-      rejected_(HoldIfThere(company_.cnpj, companyFolder_, "Erro")), listing_(returnFolder_, ProcessorMasks()),
+      rejected_(HoldIfThere(company_.cnpj, companyFolder_, "Erro")), listing_(returnFolder_, std::move(masks)),
       started_(services.Now()) {
     vXMLDoc_ = std::make_unique<pugi::xml_document>();
     qryUpdate_ = std::make_unique<db::Query>(services.Connection(), "qryUpdate", &services.Transaction());
@@ -159,7 +152,7 @@ CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
 
 CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
     const auto before = StampOf(name);
-    RetrySchedule& retries = services_.Retries();
+    RetrySchedule& retries = memory_.retries;
     try {
         const std::string content = returnFolder_.Read(name, kMaxTreeFileBytes);
         bytesRead_ += content.size();
@@ -187,21 +180,6 @@ CompanyPass::LoadResult CompanyPass::Load(const std::string& name) {
             return LoadResult::StillWriting;
         throw;
     }
-}
-
-Outcome NotMoved(const CompanyPass& pass, const std::string& name) {
-    if (!pass.StampOf(name)) return Fate::Taken;
-    Outcome r(Fate::Left);
-    r.reason = "não pôde ser movido";
-    r.failed = true;
-    return r;
-}
-
-Outcome NotLoaded(CompanyPass::LoadResult result) {
-    if (result == CompanyPass::LoadResult::Gone) return Fate::Taken;
-    Outcome r(Fate::Left);
-    r.reason = "ainda sendo gravado";
-    return r;
 }
 
 void CompanyPass::WaitToSettle(const std::string& name) {
@@ -304,114 +282,6 @@ void CompanyPass::AskAboutRejected() {
     } catch (const Error& e) {
         platform::journal::Write("não foi possível mostrar " + path + ": " + e.Message());
     }
-}
-
-namespace {
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// What the state line says of a file left on an error of its own.
-std::string LeftNotice(const std::string& name, const std::string& reason) {
-    return "Deixado em Retorno: " + name + " (" + FirstLine(reason) + ")";
-}
-
-}   // namespace
-
-void LogFile(CompanyPass& pass, const char* processor, const std::string& name, const Outcome& r) {
-    // What the file carried is quoted, never copied whole: a value of
-    // megabytes would otherwise travel into the journal and the window. The
-    // reason quotes it already.
-    using platform::Excerpt;
-    std::string line = "arquivo " + pass.Cnpj() + " " + name + " (" + processor + "): ";
-    switch (r.fate) {
-    case Fate::Applied: line += "aceito, movido para Retorno\\OK"; break;
-    case Fate::Rejected: line += "rejeitado, movido para Erro"; break;
-    case Fate::Left: line += "deixado em Retorno: " + r.reason; break;
-    case Fate::Taken: line += "tomado por outra estação"; break;
-    case Fate::NotMDFe: line += "não é do MDF-e, deixado em Retorno"; break;
-    }
-    if (r.id != 0) line += "; id_mdf " + std::to_string(r.id);
-    if (!r.status.empty()) line += "; cStat " + Excerpt(r.status);
-    if (!r.protocol.empty()) line += "; nProt " + Excerpt(r.protocol);
-    // A file left in the return folder is met at every pass until it can be
-    // handled: the journal tells of it once.
-    if (r.fate == Fate::Left) platform::journal::WriteOnce(line);
-    else platform::journal::Write(line);
-    if (r.fate == Fate::Left && r.failed) pass.Services().ReportLeft(LeftNotice(name, r.reason));
-}
-
-namespace {
-
-// One file of a walk: what became of it, in the journal, on the state line
-// and in the schedule of files left behind.
-void TakeUp(CompanyPass& pass, const Processor& processor, const std::string& name) {
-    PassServices& services = pass.Services();
-    RetrySchedule& retries = services.Retries();
-    // Gone between the listing and its turn (taken by hand, or by another
-    // workstation's monitor): nothing to do with it.
-    const auto stamp = pass.StampOf(name);
-    if (!stamp) {
-        retries.Forget(pass.Cnpj(), name);
-        retries.Finished(pass.Cnpj(), name);
-        return;
-    }
-    // Left on a defect of its own not long ago, and unchanged since: it
-    // is not read again yet, and the state line still names it.
-    if (auto notice = retries.Waiting(pass.Cnpj(), name, stamp, services.Now())) {
-        services.ReportLeft(*notice);
-        return;
-    }
-    Outcome outcome;
-    try {
-        outcome = processor.handleFile(pass, name);
-    } catch (const db::LockConflict& e) {
-        // Another workstation or an ERP user holds the record: nothing of
-        // the failed statement was kept and the file did not move, so it
-        // waits for a later pass.
-        outcome.reason = "registro em uso por outra conexão: " +
-                         platform::Excerpt(FirstLine(e.Message()), platform::kMessageExcerptCharacters);
-    } catch (const db::ConnectionLost&) {
-        throw;   // the session's: the tick deals with it
-    } catch (const SilentAbort&) {
-        throw;   // the user was told; the pass is abandoned
-    } catch (const Error& e) {
-        // This file's own fault: it stays where it is and is tried again
-        // at later passes (a writer may still complete it), while every
-        // other file, processor and company goes on.
-        outcome.reason = platform::Excerpt(e.Message(), platform::kMessageExcerptCharacters);
-        outcome.failed = true;
-    }
-    if (outcome.fate == Fate::Left && outcome.failed)
-        retries.Left(pass.Cnpj(), name, stamp, LeftNotice(name, outcome.reason), services.Now());
-    else retries.Forget(pass.Cnpj(), name);
-    if (outcome.fate == Fate::NotMDFe) return;
-    services.MostraArquivo("");
-    LogFile(pass, processor.name, name, outcome);
-}
-
-}   // namespace
-
-void Walk(CompanyPass& pass, const Processor& processor) {
-    PassServices& services = pass.Services();
-    if (pass.OutOfTime()) return;
-    services.Pump();
-    FileList& files = pass.Files();
-    ResumePoints& positions = services.WalkPositions();
-    files.Start(pass.Listing(), processor.mask, positions.After(pass.Cnpj(), processor.name));
-    for (std::string name = files.Next(); !name.empty(); name = files.Next()) {
-        services.Pump();
-        // Yielding, the walk keeps its place: the company's next pass goes
-        // on after the last name it reached.
-        if (pass.OutOfTime()) return;
-        TakeUp(pass, processor, name);
-        positions.Reached(pass.Cnpj(), processor.name, name);
-    }
-    positions.Finished(pass.Cnpj(), processor.name);
-    // Plain files Windows could not have made, or would open under another
-    // name: never taken, told of once.
-    for (const std::string& name : files.Refused())
-        platform::journal::WriteOnce("arquivo " + pass.Cnpj() + " " + name + " (" + processor.name +
-                                     "): nome que o Windows não aceita ou lê de outra forma, deixado em Retorno");
 }
 
 }   // namespace velmora

@@ -1,20 +1,23 @@
 #pragma once
 // One company pass over its return folder: what the pass owns (the XML
 // document, the two query objects, the file list, the company's root and
-// CNPJ), the steps every processor shares, and the walk that hands each
-// processor its files one at a time.
+// CNPJ) and the steps every processor shares. The walk that hands each
+// processor its files is processors/Walk.h; the pass over every processor,
+// processors/ReturnPass.h.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <pugixml.hpp>
 #include "db/Database.h"
+#include "engine/EngineServices.h"
 #include "processors/Contadores.h"
 #include "platform/FileSystem.h"
 #include "processors/FileList.h"
 #include "processors/Pastas.h"
-#include "processors/PassServices.h"
+#include "processors/PassMemory.h"
 
 namespace velmora {
 
@@ -56,7 +59,8 @@ public:
     // Opens the company's folder, its "\Retorno\", "\Retorno\OK\" and
     // "\Erro\" once and holds them for the whole pass (HeldFolder): every
     // listing, read and move of the pass goes through them. The ten
-    // processors share one listing of "\Retorno\" (ReturnListing). Then creates the document,
+    // processors share one listing of "\Retorno\" (ReturnListing), which
+    // takes the names `masks` match (the processors'). Then creates the document,
     // qryUpdate and qryPesquisa, bound to the engine's session; they are
     // freed in the same order when the pass ends, on every path. `root` is
     // the exchange root (ending in a separator). Throws LinkedFolder when the
@@ -64,13 +68,15 @@ public:
     // take the company's files out of the tree; Error when "\Retorno\"
     // cannot be opened. A destination that is missing is opened at its first
     // move.
-    CompanyPass(PassServices& services, std::string root, Company company);
+    CompanyPass(EngineServices& services, PassMemory& memory, std::string root, Company company,
+                std::vector<std::string> masks);
     ~CompanyPass();
     CompanyPass(const CompanyPass&) = delete;
     CompanyPass& operator=(const CompanyPass&) = delete;
 
-    PassServices& Services() { return services_; }
-    Contadores& Counters() { return services_.Counters(); }
+    EngineServices& Services() { return services_; }
+    PassMemory& Memory() { return memory_; }
+    Contadores& Counters() { return memory_.counters; }
     const std::string& Root() const { return root_; }
     const std::string& Cnpj() const { return company_.cnpj; }
     // The company's folder of a kind (3 "\Retorno\", 5 "\Erro\", 9
@@ -140,7 +146,7 @@ public:
     // whether to show the first of them (the question names it on a line of
     // its own, and how many more went there in this pass); on Yes shows the
     // start of it, read through the held "\Erro\", as text in the monitor's
-    // own viewer (PassServices::ShowFileText): no program is ever started for
+    // own viewer (ShowFileText): no program is ever started for
     // a file of the share, whose body may be anything. Three hundred error
     // files dropped at once are one question, not three hundred in a row.
     // Only a name platform::IsViewableName allows is offered.
@@ -160,7 +166,8 @@ private:
     template <typename Wait>
     auto Unclocked(Wait wait);
 
-    PassServices& services_;
+    EngineServices& services_;
+    PassMemory& memory_;
     std::string root_;
     Company company_;
     platform::HeldFolder companyFolder_;
@@ -180,66 +187,5 @@ private:
     std::string firstRejected_;   // the first file of the pass in "\Erro\" that may be shown
     int rejectedCount_ = 0;       // files of the pass moved to "\Erro\"
 };
-
-// What became of one file of a walk.
-enum class Fate {
-    NotMDFe,    // failed the MDF-e test: left untouched, not shown, not counted
-    Applied,    // applied, moved to "\Retorno\OK\"
-    Rejected,   // moved to "\Erro\"
-    Left,       // left in the return folder for a later pass
-    Taken,      // another workstation took it meanwhile
-};
-
-// The outcome of one file, with what the journal tells about it.
-struct Outcome {
-    Outcome(Fate f = Fate::Left) : fate(f) {}
-    Fate fate;
-    int32_t id = 0;         // the MDF-e record, 0 when none was looked up or found
-    std::string status;     // the status the file carries (cStat)
-    std::string protocol;   // nProt
-    std::string reason;     // why a file was left in the return folder (values in it quoted with Excerpt)
-    bool failed = false;    // left on an error of its own (not merely busy or unfinished)
-
-    // What the file carried, for the journal.
-    Outcome& With(int32_t idMdf, std::string cStat, std::string nProt) {
-        id = idMdf;
-        status = std::move(cStat);
-        protocol = std::move(nProt);
-        return *this;
-    }
-};
-
-// A processor: the files its mask lists in the return folder, and what it
-// does with one of them.
-struct Processor {
-    const char* name;
-    const char* mask;
-    Outcome (*handleFile)(CompanyPass& pass, const std::string& name);
-};
-
-// The outcome of a file whose move failed: taken by another workstation when
-// it is gone; when it is still there, left in the return folder on a defect
-// of its own (a file that cannot be moved would otherwise be applied again
-// at every tick): the state line names it and the back-off applies.
-Outcome NotMoved(const CompanyPass& pass, const std::string& name);
-// The outcome of a result file that could not be loaded.
-Outcome NotLoaded(CompanyPass::LoadResult result);
-// The journal's line for one file: the company, the file, who handled it,
-// where it went and what it carried. A file left in the return folder is
-// told of once.
-void LogFile(CompanyPass& pass, const char* processor, const std::string& name, const Outcome& outcome);
-
-// Walks the return folder with the processor's mask: every matching file, in
-// ascending name order ignoring letter case, files arriving meanwhile
-// included; the window's messages are dispatched before each file and the
-// file-name line is emptied after each file taken up; the journal gets a
-// line for each. A file that is gone by its turn is stepped past, and so is
-// every file the processor leaves in the folder, so the walk always ends. A
-// record held by another connection leaves its file for a later pass, and so
-// does an error of the file itself (it cannot be read, a value cannot be
-// converted, an element is missing): the file is named in the journal and on
-// the state line, and the walk goes on with the next one. The loss of the
-// session ends the walk.
-void Walk(CompanyPass& pass, const Processor& processor);
 
 }   // namespace velmora

@@ -47,7 +47,8 @@ bool DocumentoNoLugar(const std::string& root, const std::string& caminho) {
 
 bool PrintingToolPresent() { return platform::FileExists(kImpressor); }
 
-Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::string& root, const std::string& cnpjPasta) {
+Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::string& root,
+                            const std::string& companyFolder) {
     qryPesquisa.Close();
     qryPesquisa.SetSQL(
         " select mm.id_mdf, emp.no_cnpj_cpf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join mov_mdfe md on "
@@ -60,7 +61,7 @@ Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::strin
     Impressao r;
     r.numero = NumeroDaChave(chave);
     if (r.numero.empty()) r.numero = "(id_mdf " + std::to_string(id) + ")";
-    const std::string autorizados = MontaCaminho(FolderKind::Autorizados, root, cnpjPasta);
+    const std::string autorizados = MontaCaminho(FolderKind::Autorizados, root, companyFolder);
     r.documento = autorizados + AnoMes(platform::Now()) + "\\" + chave + "-procMDFe.xml";
     std::string encontrado = r.documento;
     // An MDF-e emitted at the end of one month and authorised (or drained
@@ -106,7 +107,7 @@ void ImprimeMDFe(CompanyPass& p, int32_t id) {
     case Impressao::Resultado::FalhaNoImpressor:
         platform::journal::Write("MDF-e " + r.numero + " (id_mdf " + std::to_string(id) + ", empresa " + p.Cnpj() +
                                  ") autorizado e não impresso: " + r.motivo);
-        p.Services().NotPrinted(UnprintedMdfe{id, p.Cnpj(), r.numero, std::chrono::system_clock::now(), r.motivo});
+        p.Memory().unprinted.Add(UnprintedMdfe{id, p.Cnpj(), r.numero, std::chrono::system_clock::now(), r.motivo});
         return;
     }
 }

@@ -12,6 +12,7 @@
 #include "processors/Numeros.h"
 #include "processors/Processadores.h"
 #include "processors/ValoresSql.h"
+#include "processors/Walk.h"
 
 namespace velmora {
 

@@ -16,18 +16,18 @@ std::string InstrucaoProtocolo(const std::string& cStatLote, const std::string& 
            " where id_mdf = " + std::to_string(id);
 }
 
-Outcome TratamentoErro(CompanyPass& p, const std::string& nome, int32_t Contadores::*outro) {
-    const auto movido = p.Move(nome, FolderKind::Erro);
-    if (!movido) return NotMoved(p, nome);
+Outcome TratamentoErro(CompanyPass& p, const std::string& name, int32_t Contadores::*other) {
+    const auto moved = p.Move(name, FolderKind::Erro);
+    if (!moved) return NotMoved(p, name);
     ++p.Counters().iConfirmacaoErro;
-    if (outro) ++(p.Counters().*outro);
-    p.PerguntaVerErro(*movido);
+    if (other) ++(p.Counters().*other);
+    p.PerguntaVerErro(*moved);
     return Fate::Rejected;
 }
 
-Outcome TratamentoAceite(CompanyPass& p, const std::string& nome, int32_t Contadores::*contador) {
-    if (!p.Move(nome, FolderKind::RetornoOK)) return NotMoved(p, nome);
-    ++(p.Counters().*contador);
+Outcome TratamentoAceite(CompanyPass& p, const std::string& name, int32_t Contadores::*counter) {
+    if (!p.Move(name, FolderKind::RetornoOK)) return NotMoved(p, name);
+    ++(p.Counters().*counter);
     return Fate::Applied;
 }
 

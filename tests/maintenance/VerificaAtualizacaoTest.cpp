@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
-#include "monitor/ProgramEnd.h"
+#include "engine/ProgramEnd.h"
 #include "maintenance/Atualizacao.h"
 #include "platform/Journal.h"
 #include "tests/support/ProgramAt.h"
@@ -49,29 +49,32 @@ public:
     bool echo = false;
 };
 
-// The engine as the update check sees it: the test's session and names, and
-// a window that records what it was shown.
-class Motor : public UpdateServices {
+// The engine as the update check sees it: the test's session, and a window
+// that records what it was shown.
+class Motor : public EngineServices {
 public:
-    Motor(EchoingUi& ui, db::Connection& connection, const UpdateState& state)
-        : ui_(ui), connection_(connection), state_(state) {}
-    db::Connection& Connection() override { return connection_; }
-    const UpdateState& RecordedUpdate() const override { return state_; }
+    Motor(EchoingUi& ui, test::Session& session) : ui_(ui), session_(session) {}
     void ShowMessage(const std::string& title, const std::string& text, Icon icon) override {
         ui_.ShowMessage(title, text, icon);
     }
+    bool AskYesNo(const std::string& text) override { return ui_.AskYesNo(text); }
+    void Pump() override { ++pumps; }
+    void Wait(std::chrono::milliseconds duration) override { ui_.Wait(duration); }
+    void MostraArquivo(const std::string& name) override { ui_.MostraArquivo(name); }
+    void ShowStatus(const std::string& line) override { ui_.ShowStatus(line); }
     void MostraMensagem(const std::string& text, bool confirm, bool autoClose) override {
         ui_.MostraMensagem(text, confirm, autoClose);
     }
-    void Pump() override { ++pumps; }
-    void ShowStatus(const std::string& line) override { ui_.ShowStatus(line); }
+    void ShowFileText(const std::string& title, const std::string& text) override { ui_.ShowFileText(title, text); }
+    db::Connection& Connection() override { return session_.connection; }
+    db::Transaction& Transaction() override { return session_.transaction; }
+    void AtualizaContadores() override {}
     [[noreturn]] void EndProgram() override { throw ProgramEnd(); }
     int pumps = 0;
 
 private:
     EchoingUi& ui_;
-    db::Connection& connection_;
-    const UpdateState& state_;
+    test::Session& session_;
 };
 
 void SetWriteTime(const fs::path& path, time_t when) {
@@ -85,7 +88,7 @@ protected:
         : home_("HOME", dir.str() + "home"), config_("XDG_CONFIG_HOME", dir.str() + "config"),
           // Nothing listens there unless a test puts a server up.
           site_("VELMORA_UPDATE_URL", "http://127.0.0.1:" + std::to_string(test::FreePort())), session(db.Location()),
-          m(ui, session.connection, estado) {
+          m(ui, session) {
         fs::create_directories(dir.path() / "home/Desktop");
     }
 
@@ -127,7 +130,7 @@ protected:
         return db.Value("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'TAB_PARAMETRO' "
                         "and RDB$FIELD_NAME = 'VERSAO_ERP'") == "1";
     }
-    void Check(int modo = 1) { versao = VerificaAtualizacao(m, modo); }
+    void Check(int modo = 1) { versao = VerificaAtualizacao(m, estado, modo); }
 
     test::TempDir dir;
     test::ScopedEnv home_, config_, site_;

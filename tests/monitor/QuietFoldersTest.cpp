@@ -5,8 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "monitor/FolderWatch.h"
+#include "monitor/PendingWatch.h"
+#include "monitor/QuietFolders.h"
 #include "platform/CallCount.h"
 #include "platform/Journal.h"
 #include "tests/support/Engine.h"
@@ -111,6 +115,71 @@ TEST(FolderWatchRule, AFileTheStampCannotShowIsFoundAtTheNextTick) {
     // What the watch knew goes with "Reiniciar".
     watch.Clear();
     EXPECT_TRUE(watch.PassDue(company, look, t + 20s));
+}
+
+// The one rule both quiet folders follow, the return folders (relisted every
+// minute) and the outboxes (every few minutes): a row is a history of
+// listings (L: the folder found empty, F: found with a file, G: gone, no
+// stamp) and looks (S: skipped, D: due), at seconds from the first listing,
+// `stamp` 0 or 1 as the folder looked then; a look marked `late` comes a
+// whole relisting interval after its time.
+TEST(QuietFolderRuleTable, AFolderIsSkippedOnlyOnceTwoListingsTheResolutionApartFoundItEmptyAndUnchanged) {
+    struct Step {
+        char what;
+        int at;
+        int stamp = 0;
+        bool late = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"never listed", {{'D', 0}}},
+        {"one empty listing is not trusted", {{'L', 0}, {'D', 1}, {'D', 60}}},
+        {"a second listing within the resolution is not trusted", {{'L', 0}, {'L', 1}, {'D', 1}, {'D', 30}}},
+        {"a second listing the resolution later is", {{'L', 0}, {'L', 2}, {'S', 2}, {'S', 30}}},
+        {"a changed stamp is listed", {{'L', 0}, {'L', 2}, {'D', 3, 1}}},
+        {"a new stamp starts again", {{'L', 0}, {'L', 2}, {'L', 3, 1}, {'D', 4, 1}, {'L', 5, 1}, {'S', 6, 1}}},
+        {"a listing that found a file forgets it", {{'L', 0}, {'L', 2}, {'F', 3}, {'D', 4}, {'L', 5}, {'D', 6}}},
+        {"a folder gone forgets it", {{'L', 0}, {'L', 2}, {'G', 3}, {'D', 4}}},
+        {"listed all the same every so often", {{'L', 0}, {'L', 2}, {'S', 1, 0, true}, {'D', 2, 0, true}}},
+        {"the relisting is measured from the last listing",
+         {{'L', 0}, {'L', 2}, {'L', 10}, {'S', 9, 0, true}, {'D', 10, 0, true}}},
+    };
+    platform::FolderStamp stamps[2];
+    stamps[1].modified += 1s;
+    for (const auto relisting : {std::chrono::seconds(kQuietListingInterval), std::chrono::seconds(kTreeCheckInterval)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", relisted every " + std::to_string(relisting.count()) + " s");
+            QuietFolderRule rule(relisting, 16);
+            for (const Step& step : c.steps) {
+                const auto at =
+                    QuietFolderRule::Clock::time_point{} + std::chrono::seconds(step.at) + (step.late ? relisting : 0s);
+                const platform::FolderStamp& stamp = stamps[step.stamp];
+                switch (step.what) {
+                case 'L': rule.Listed("f", stamp, true, at); break;
+                case 'F': rule.Listed("f", stamp, false, at); break;
+                case 'G': rule.Forget("f"); break;
+                default: EXPECT_EQ(rule.Skip("f", stamp, at), step.what == 'S') << "at " << step.at; break;
+                }
+            }
+        }
+    // Past its capacity the memory starts afresh: every folder listed again.
+    QuietFolderRule rule(kQuietListingInterval, 2);
+    const QuietFolderRule::Clock::time_point t{};
+    for (const char* folder : {"a", "b"}) {
+        rule.Listed(folder, stamps[0], true, t);
+        rule.Listed(folder, stamps[0], true, t + 2s);
+    }
+    EXPECT_TRUE(rule.Skip("a", stamps[0], t + 3s));
+    rule.Listed("c", stamps[0], true, t + 3s);
+    EXPECT_FALSE(rule.Skip("a", stamps[0], t + 3s));
+    // The outboxes follow it with their own interval.
+    QuietOutboxes outboxes;
+    outboxes.Listed("o", stamps[0], true, t);
+    outboxes.Listed("o", stamps[0], true, t + 2s);
+    EXPECT_TRUE(outboxes.Skip("o", stamps[0], t + 2s + kTreeCheckInterval - 1s));
+    EXPECT_FALSE(outboxes.Skip("o", stamps[0], t + 2s + kTreeCheckInterval));
 }
 
 // A folder of the tree that goes between ticks is made again: at the next
