@@ -1,5 +1,5 @@
 # The program's layers, one library each, each linking only the layers below
-# it: platform <- db <- engine (config, engine, processors, maintenance, monitor) <-
+# it: platform <- db <- engine (config, processors, maintenance, monitor) <-
 # app. Both builds, the Linux one and the Windows one, declare them alike.
 #
 # Headers are included from the top of the tree ("platform/Text.h",
@@ -10,7 +10,7 @@
 # fails there. The root is public, so a layer above sees the layers below
 # through it.
 #
-# What the include roots cannot see (the arrows between the engine's five
+# What the include roots cannot see (the arrows between the engine's four
 # folders, a back end's or a toolkit's own folder, the system's, Firebird's
 # and Qt's headers, several of which sit on the compiler's own path) is
 # checked by scripts/check-layers.sh. It runs at every build, before any
@@ -36,7 +36,7 @@ function(velmora_include_root target)
   endif()
 endfunction()
 
-# The engine is five folders in one library; each folder adds its sources.
+# The engine is four folders in one library; each folder adds its sources.
 add_library(velmora_engine STATIC)
-velmora_include_root(velmora_engine platform db config engine monitor processors maintenance)
+velmora_include_root(velmora_engine platform db config monitor processors maintenance)
 target_link_libraries(velmora_engine PUBLIC velmora_db pugixml::pugixml)

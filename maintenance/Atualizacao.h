@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 #include "db/Database.h"
-#include "engine/EngineServices.h"
+#include "processors/EngineServices.h"
 #include "maintenance/UpdateState.h"
 #include "maintenance/VersaoBanco.h"
 #include "platform/Download.h"

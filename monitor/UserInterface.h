@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 #include <vector>
-#include "engine/EngineServices.h"
+#include "processors/EngineServices.h"
 #include "processors/Contadores.h"
 
 namespace velmora {

@@ -12,7 +12,7 @@
 #include <vector>
 #include <pugixml.hpp>
 #include "db/Database.h"
-#include "engine/EngineServices.h"
+#include "processors/EngineServices.h"
 #include "processors/Contadores.h"
 #include "platform/FileSystem.h"
 #include "processors/FileList.h"

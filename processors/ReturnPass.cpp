@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "engine/ProgramEnd.h"
+#include "processors/ProgramEnd.h"
 #include "processors/CompanyPass.h"
 #include "processors/Processadores.h"
 #include "processors/Walk.h"

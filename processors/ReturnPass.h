@@ -3,7 +3,7 @@
 // processor of kProcessadores walks it once, in their order.
 #include <string>
 #include "processors/Pastas.h"
-#include "engine/EngineServices.h"
+#include "processors/EngineServices.h"
 #include "processors/PassMemory.h"
 
 namespace velmora {

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Fails when an include runs against the layers:
-#   platform/ <- db/ <- engine (config/, engine/ <- processors/, maintenance/ <- monitor/) <- app/
+#   platform/ <- db/ <- engine (config/, processors/, maintenance/ <- monitor/) <- app/
+# (the update check in maintenance/ is given the engine's services the pass is
+# given: processors/EngineServices.h and processors/ProgramEnd.h are the two
+# headers of processors/ it may include)
 # and, inside app/, common/ <- qt/ or win32/ (one toolkit each).
 # CMake already gives each layer's library only the folders below it (an
 # include that runs up a layer does not compile); this also checks the arrows
@@ -40,35 +43,41 @@ forbid() {
 
 # Our own folders, one layer above the other. Each may include only itself
 # and what lies below it.
-forbid "platform" 'db/|config/|engine/|processors/|maintenance/|monitor/|app/' \
+forbid "platform" 'db/|config/|processors/|maintenance/|monitor/|app/' \
     "platform/ includes only platform/"
-forbid "db" 'config/|engine/|processors/|maintenance/|monitor/|app/' \
+forbid "db" 'config/|processors/|maintenance/|monitor/|app/' \
     "db/ includes only platform/ and db/"
-forbid "config" 'db/|engine/|processors/|maintenance/|monitor/|app/' \
+forbid "config" 'db/|processors/|maintenance/|monitor/|app/' \
     "config/ includes only platform/ and config/"
-forbid "engine" 'config/|processors/|maintenance/|monitor/|app/' \
-    "engine/ includes only platform/, db/ and engine/"
 forbid "processors" 'config/|maintenance/|monitor/|app/' \
-    "processors/ includes only platform/, db/, engine/ and processors/"
-forbid "maintenance" 'config/|processors/|monitor/|app/' \
-    "maintenance/ includes only platform/, db/, engine/ and maintenance/"
+    "processors/ includes only platform/, db/ and processors/"
+forbid "maintenance" 'config/|monitor/|app/' \
+    "maintenance/ includes only platform/, db/, maintenance/ and the engine's services"
+# Of processors/, the update check sees only what the pass is given too.
+while IFS= read -r hit; do
+    case $hit in
+    *'"processors/EngineServices.h"'* | *'"processors/ProgramEnd.h"'*) ;;
+    *) complain "$hit" "maintenance/ includes of processors/ only EngineServices.h and ProgramEnd.h" ;;
+    esac
+done < <(git ls-files --cached --others --exclude-standard -- 'maintenance/*.cpp' 'maintenance/*.h' |
+    xargs -r grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"processors/' || true)
 forbid "monitor" 'app/' \
     "monitor/ does not include app/"
-forbid "platform db config engine processors maintenance monitor app" 'tests/|tools/|bench/' \
+forbid "platform db config processors maintenance monitor app" 'tests/|tools/|bench/' \
     "the program does not include the tests, tools or benchmarks"
-forbid "config engine processors maintenance monitor app" 'db/Tooling\.h' \
+forbid "config processors maintenance monitor app" 'db/Tooling\.h' \
     "db/Tooling.h is for the tools and the tests only"
 
 # Each back end and each toolkit is its own: nothing outside platform/
 # reaches into a back end, except the toolkit of the same system; the
 # toolkits and the shared part of app/ do not include each other.
-forbid "db config engine processors maintenance monitor app/common app/qt" 'platform/win32/' \
+forbid "db config processors maintenance monitor app/common app/qt" 'platform/win32/' \
     "only platform/ and app/win32 include platform/win32"
-forbid "db config engine processors maintenance monitor app/common app/win32" 'platform/posix/' \
+forbid "db config processors maintenance monitor app/common app/win32" 'platform/posix/' \
     "only platform/ and app/qt include platform/posix"
 forbid "platform/posix" 'platform/win32/' "the POSIX back end does not include the Windows one"
 forbid "platform/win32" 'platform/posix/' "the Windows back end does not include the POSIX one"
-forbid "db config engine processors maintenance monitor app" 'platform/backend/' \
+forbid "db config processors maintenance monitor app" 'platform/backend/' \
     "only platform/ itself includes platform/backend"
 forbid "app/common" 'app/qt/|app/win32/' "app/common is the same for both toolkits"
 forbid "app/qt" 'app/win32/' "app/qt does not include app/win32"
@@ -80,16 +89,16 @@ posix_headers+='|netdb\.h|netinet/|arpa/|syslog\.h|linux/'
 win32_headers='windows\.h|winsock|ws2tcpip\.h|shlobj\.h|shellapi\.h|commctrl\.h|tlhelp32\.h|io\.h|direct\.h'
 win32_headers+='|process\.h|winhttp\.h|winternl\.h|ntstatus\.h|objbase\.h|shobjidl\.h|knownfolders\.h|wincrypt\.h'
 win32_headers+='|winbase\.h|winuser\.h|wingdi\.h|winerror\.h|winnls\.h|winreg\.h|sddl\.h|aclapi\.h|psapi\.h'
-forbid "platform !platform/posix db config engine processors maintenance monitor app/common app/win32" "$posix_headers" \
+forbid "platform !platform/posix db config processors maintenance monitor app/common app/win32" "$posix_headers" \
     "only platform/posix and app/qt include the POSIX system's headers"
-forbid "platform !platform/win32 db config engine processors maintenance monitor app/common app/qt" "$win32_headers" \
+forbid "platform !platform/win32 db config processors maintenance monitor app/common app/qt" "$win32_headers" \
     "only platform/win32 and app/win32 include Win32's headers"
 # Each outside library has one home.
-forbid "platform config engine processors maintenance monitor app" 'firebird/|ibase\.h' \
+forbid "platform config processors maintenance monitor app" 'firebird/|ibase\.h' \
     "only db/ talks to the Firebird client"
-forbid "db config engine processors maintenance monitor app" 'curl/' \
+forbid "db config processors maintenance monitor app" 'curl/' \
     "only platform/ uses curl (the updater's download)"
-forbid "platform db config engine processors maintenance monitor app/common app/win32" 'Q[A-Za-z]+|qt' \
+forbid "platform db config processors maintenance monitor app/common app/win32" 'Q[A-Za-z]+|qt' \
     "only app/qt uses Qt"
 
 exit $failed

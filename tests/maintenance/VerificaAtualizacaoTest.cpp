@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
-#include "engine/ProgramEnd.h"
+#include "processors/ProgramEnd.h"
 #include "maintenance/Atualizacao.h"
 #include "platform/Journal.h"
 #include "tests/support/ProgramAt.h"
