@@ -41,7 +41,12 @@ Outcome TrataErroEvento(CompanyPass& p, const std::string& name);
 // is counted as a lot with error.
 inline constexpr Processor kProcessadores[] = {
     {"ProcessaNumeroLote", "MDFe*-num-lot.xml*", TrataNumeroLote},
-    {"ProcessaReciboAtrasado", "???????????????-rec.xml", TrataReciboAtrasado},
+    // Fifteen "?" (the lot number); the literal is split so that "??-" is
+    // never read as a trigraph.
+    {"ProcessaReciboAtrasado",
+     "???????????????"
+     "-rec.xml",
+     TrataReciboAtrasado},
     {"ProcessaRetornoProcessamento", "*-pro-rec.xml*", TrataRetornoProcessamento},
     {"ProcessaRetornoEvento", "MDFe*-eve.xml*", TrataRetornoEvento},
     {"ProcessaRetornoSituacao", "*-sit.xml*", TrataRetornoSituacao},
