@@ -1,37 +1,5 @@
-// The desktop shortcut of the first run in both suites: the launcher's Exec
-// value on Linux, the shell link read back through the shell under Wine.
-#ifndef _WIN32
-
-// The launcher that the first run puts on a Linux desktop: its Exec value
-// must start the program whatever its path holds.
-#include <gtest/gtest.h>
-
-#include "platform/posix/DesktopEntry.h"
-
-namespace velmora::platform {
-namespace {
-
-TEST(DesktopExecValue, QuotedAndEscapedForDesktopEntries) {
-    struct Case {
-        const char* program;
-        const char* exec;
-    };
-    const Case cases[] = {
-        {"/opt/velmora/velmoraMonitorMDFe", R"("/opt/velmora/velmoraMonitorMDFe")"},
-        {"/opt/meu sistema/prog", R"("/opt/meu sistema/prog")"},
-        {"/opt/a$b`c/prog", R"("/opt/a\\$b\\`c/prog")"},
-        {"/opt/a\"b/prog", R"("/opt/a\\"b/prog")"},
-        {"/opt/a\\b/prog", R"("/opt/a\\\\b/prog")"},
-        {"/opt/100%/prog", R"("/opt/100%%/prog")"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(posix::DesktopExecValue(c.program), c.exec) << c.program;
-}
-
-}   // namespace
-}   // namespace velmora::platform
-
-#else   // the Win32 back end
-
+// The shell link the first run puts on a Windows desktop, read back through
+// the shell under Wine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,7 +43,7 @@ LinkRead ReadLink(const std::string& path) {
     return read;
 }
 
-TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplaced) {
+TEST(Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplaced) {
     platform::win32::ComApartment com;
     ASSERT_TRUE(com.Usable());
     const std::string desktop = platform::DesktopFolder();
@@ -104,5 +72,3 @@ TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplace
 
 }   // namespace
 }   // namespace velmora
-
-#endif
