@@ -60,10 +60,6 @@ bool MoveRefused(const std::string& name) { return Refusal() && Refusal()(name);
 HeldFolder::HeldFolder(const std::string& path)
     : HeldFolder(FolderWithSeparatorOf(WithoutTrailingSeparators(path)), path) {}
 
-std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
-    return ListMatching({mask}, refused);
-}
-
 namespace backend {
 std::string HeldPath(const std::string& path) { return !path.empty() && IsSeparator(path.back()) ? path : path + "\\"; }
 }   // namespace backend

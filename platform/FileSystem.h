@@ -128,14 +128,11 @@ public:
     // The path it was opened by, in program form, ending in a separator.
     const std::string& Path() const { return path_; }
 
-    // The names of its plain, non-hidden files that match `mask`, in the
-    // order and by the rules of ListFiles. The plain files whose names match
-    // but Windows could not have, or would read otherwise
-    // (IsWindowsFileName), are never listed: they go to `refused` (when
-    // given), so that someone can be told.
-    std::vector<std::string> List(const std::string& mask, std::vector<std::string>* refused = nullptr) const;
-    // The same for the names that match any of `masks`, from one read of
-    // the folder: one look for what several listings would ask.
+    // The names of its plain, non-hidden files that match any of `masks`,
+    // from one read of the folder, in the order and by the rules of
+    // ListFiles. The plain files whose names match but Windows could not
+    // have, or would read otherwise (IsWindowsFileName), are never listed:
+    // they go to `refused` (when given), so that someone can be told.
     std::vector<std::string> ListMatching(const std::vector<std::string>& masks,
                                           std::vector<std::string>* refused = nullptr) const;
     // The plain, non-hidden files that match `mask` with their stamps as

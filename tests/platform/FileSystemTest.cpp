@@ -161,7 +161,7 @@ TEST(Listings, PlainVisibleMatchingFilesInOrderIgnoringCase) {
     EXPECT_EQ(ListFiles(dir.str() + "Retorno", "nothing*"), Names{});
     // A held folder lists the same, from one read of its names.
     const HeldFolder retorno(dir.str() + "Retorno");
-    EXPECT_EQ(retorno.List("*-sit.xml*"), all);
+    EXPECT_EQ(retorno.ListMatching({"*-sit.xml*"}), all);
     EXPECT_EQ(retorno.ListMatching({"*.txt", "c-*"}), (Names{"c-SIT.XML.old", "x.txt"}));
 }
 
@@ -395,7 +395,7 @@ TEST(HeldFolder, ReachedWithoutLinksAndTheSameWhenSwappedForOne) {
         ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz-real" / "123" / "Retorno"));
         ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz-real" / "123" / "Erro"));
     }
-    EXPECT_EQ(retorno.List("*-mdfe.err*"), (Names{"a-mdfe.err", "b-mdfe.err"}));
+    EXPECT_EQ(retorno.ListMatching({"*-mdfe.err*"}), (Names{"a-mdfe.err", "b-mdfe.err"}));
     EXPECT_EQ(retorno.MoveTo("a-mdfe.err", erro), "a-mdfe.err");
     EXPECT_FALSE(retorno.MoveTo("d-mdfe.err", erro));
     EXPECT_EQ(dir.Read("raiz-real/123/" + erroNow + "/a-mdfe.err"), "a");

@@ -38,7 +38,7 @@ TEST(TreeFiles, AFifoOrADeviceIsNeverListedReadNorWaitedFor) {
     fs::create_symlink("/dev/zero", dir.path() / "Retorno/zero-sit.xml");
     const HeldFolder retorno(dir.str() + "Retorno");
     EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*"), std::vector<std::string>{"a-sit.xml"});
-    EXPECT_EQ(retorno.List("*"), std::vector<std::string>{"a-sit.xml"});
+    EXPECT_EQ(retorno.ListMatching({"*"}), std::vector<std::string>{"a-sit.xml"});
     for (const char* name : {"zero-sit.xml", "000000000000042-rec.xml"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.str() + "Retorno\\" + name;
@@ -106,7 +106,7 @@ TEST(ListFiles, NamesWindowsCannotHaveAreNeverListed) {
     EXPECT_EQ(ListFiles(dir.str() + "um\\dois\\tres\\", "*"), expected);
     // A held folder lists the same, and says which plain files it left out.
     std::vector<std::string> left;
-    EXPECT_EQ(HeldFolder(folder).List("*-rec.err*", &left), expected);
+    EXPECT_EQ(HeldFolder(folder).ListMatching({"*-rec.err*"}, &left), expected);
     order(left);
     order(refused);
     EXPECT_EQ(left, refused);

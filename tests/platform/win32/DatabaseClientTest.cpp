@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "db/Connection.h"
 #include "db/Errors.h"
-#include "platform/win32/Wide.h"
-#include "tests/support/TempDir.h"
 
 namespace velmora {
 namespace {
-
-using platform::win32::Narrow;
-using platform::win32::Widen;
-namespace fs = std::filesystem;
-using test::TempDir;
 
 // No fbclient.dll beside the test, in the system folder or in a Firebird
 // installation: the client cannot be had, and every try says why.

@@ -2,15 +2,12 @@
 // the shell under Wine.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/FileSystem.h"
 #include "platform/Shortcut.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
-#include "tests/support/TempDir.h"
 
 // After Wide.h, which includes windows.h without its min and max macros.
 #include <objidl.h>
@@ -21,8 +18,6 @@ namespace {
 
 using platform::win32::Narrow;
 using platform::win32::Widen;
-namespace fs = std::filesystem;
-using test::TempDir;
 
 // A shell link as the shell reads it back: its target and working folder.
 struct LinkRead {
