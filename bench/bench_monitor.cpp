@@ -321,8 +321,10 @@ struct Bancada {
 
     // The floor of a drain: per file the look-up, the update and its
     // " commit retain" the event processor runs, through a session set up
-    // as the monitor's, and the same move.
+    // as the monitor's, and the same move, through the folders held as a
+    // pass holds them.
     double Floor(int n) {
+        platform::HeldFolder retorno(Retorno()), ok(Ok());
         test::Session sessao(local);
         db::Query pesquisa(sessao.connection, "qryPesquisa", &sessao.transaction);
         db::Query update(sessao.connection, "qryUpdate", &sessao.transaction);
@@ -344,7 +346,7 @@ struct Bancada {
             update.SetSQL(" commit retain");
             update.ExecSQL();
             const std::string nome = tx::NomeEvento(chave);
-            platform::MoveFileKeepingBoth(Retorno() + nome, Ok() + nome);
+            retorno.MoveTo(nome, ok);
         }
         return Seconds(std::chrono::steady_clock::now() - start);
     }
@@ -361,6 +363,7 @@ struct Bancada {
         db::Query update(sessao.connection, "qryUpdate", &sessao.transaction);
         const std::string anoMes = AnoMes();
         const std::string autorizados = MontaCaminho(FolderKind::Autorizados, raiz, kCnpj);
+        platform::HeldFolder retorno(Retorno()), ok(Ok());
         int iniciados = 0;
         auto start = std::chrono::steady_clock::now();
         for (int i = 1; i <= n; ++i) {
@@ -379,7 +382,7 @@ struct Bancada {
             update.Close();
             update.SetSQL(" commit retain");
             update.ExecSQL();
-            platform::MoveFileKeepingBoth(Retorno() + nome, Ok() + nome);
+            retorno.MoveTo(nome, ok);
 
             pesquisa.Close();
             pesquisa.SetSQL(" select mm.id_mdf, emp.no_cnpj_cpf, md.cd_chave_acesso_mdfe from mov_mdf mm inner join "
@@ -535,17 +538,17 @@ int Calls(const std::string& folder, int ticks, int busy) {
     for (int k = 0; k < kSettlingTicks; ++k) Tick(b);
     const std::vector<std::string> cnpjs = Companies(folder);
     const double companies = static_cast<double>(cnpjs.size());
-    uint64_t start = platform::FileSystemCalls();
+    uint64_t start = platform::CountedCalls().fileSystem;
     for (int k = 0; k < ticks; ++k) Tick(b);
-    const double idle = static_cast<double>(platform::FileSystemCalls() - start) / (companies * ticks);
-    start = platform::FileSystemCalls();
+    const double idle = static_cast<double>(platform::CountedCalls().fileSystem - start) / (companies * ticks);
+    start = platform::CountedCalls().fileSystem;
     LookAtEachReturnFolder(b, cnpjs);
-    const double floor = static_cast<double>(platform::FileSystemCalls() - start) / companies;
+    const double floor = static_cast<double>(platform::CountedCalls().fileSystem - start) / companies;
 
     b.Drop(busy);
-    start = platform::FileSystemCalls();
+    start = platform::CountedCalls().fileSystem;
     Tick(b);
-    const uint64_t busyTick = platform::FileSystemCalls() - start;
+    const uint64_t busyTick = platform::CountedCalls().fileSystem - start;
     if (!platform::ListFiles(b.Retorno(), "*").empty()) throw std::runtime_error("the busy tick left files behind");
     if (platform::ListFiles(b.Ok(), "*").size() != static_cast<size_t>(busy))
         throw std::runtime_error("the busy tick did not file every result");

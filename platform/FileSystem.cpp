@@ -1,10 +1,10 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string_view>
 
+#include "platform/CallCount.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
@@ -31,9 +31,6 @@ bool IsDeviceName(std::string_view name) {
            number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
-std::atomic<size_t> namesTried{0};
-std::atomic<size_t> listings{0};
-
 }   // namespace
 
 bool IsWindowsFileName(std::string_view name) {
@@ -47,8 +44,6 @@ bool IsWindowsFileName(std::string_view name) {
 }
 
 namespace detail {
-MoveLookUps CountedMoveLookUps() { return {namesTried.load(), listings.load()}; }
-
 namespace {
 std::function<bool(const std::string&)>& Refusal() {
     static std::function<bool(const std::string&)> refuse;
@@ -64,10 +59,6 @@ bool MoveRefused(const std::string& name) { return Refusal() && Refusal()(name);
 // The folder's own name is the one below the base: it is never followed.
 HeldFolder::HeldFolder(const std::string& path)
     : HeldFolder(FolderWithSeparatorOf(WithoutTrailingSeparators(path)), path) {}
-
-std::vector<std::string> HeldFolder::List(const std::string& mask, std::vector<std::string>* refused) const {
-    return ListMatching({mask}, refused);
-}
 
 namespace backend {
 std::string HeldPath(const std::string& path) { return !path.empty() && IsSeparator(path.back()) ? path : path + "\\"; }
@@ -140,7 +131,7 @@ std::optional<std::string> MoveKeepingBoth(const std::string& name, const std::s
     std::string leaf = firstName;
     bool fresh = false;   // `taken` was read for this move
     for (;;) {
-        ++namesTried;
+        Count(Counted::MoveNameTried);
         switch (place(leaf)) {
         case Placement::Placed:
             if (taken) taken->Add(leaf);
@@ -156,7 +147,7 @@ std::optional<std::string> MoveKeepingBoth(const std::string& name, const std::s
             taken.reset();
         }
         if (!taken) {
-            ++listings;
+            Count(Counted::MoveListing);
             taken = std::make_unique<TakenNames>(listAll());
             fresh = true;
         }

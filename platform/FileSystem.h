@@ -128,14 +128,11 @@ public:
     // The path it was opened by, in program form, ending in a separator.
     const std::string& Path() const { return path_; }
 
-    // The names of its plain, non-hidden files that match `mask`, in the
-    // order and by the rules of ListFiles. The plain files whose names match
-    // but Windows could not have, or would read otherwise
-    // (IsWindowsFileName), are never listed: they go to `refused` (when
-    // given), so that someone can be told.
-    std::vector<std::string> List(const std::string& mask, std::vector<std::string>* refused = nullptr) const;
-    // The same for the names that match any of `masks`, from one read of
-    // the folder: one look for what several listings would ask.
+    // The names of its plain, non-hidden files that match any of `masks`,
+    // from one read of the folder, in the order and by the rules of
+    // ListFiles. The plain files whose names match but Windows could not
+    // have, or would read otherwise (IsWindowsFileName), are never listed:
+    // they go to `refused` (when given), so that someone can be told.
     std::vector<std::string> ListMatching(const std::vector<std::string>& masks,
                                           std::vector<std::string>* refused = nullptr) const;
     // The plain, non-hidden files that match `mask` with their stamps as
@@ -152,7 +149,8 @@ public:
     // A plain file of the folder (not a link) and its stamp; nullopt when
     // there is none of that name.
     std::optional<FileStamp> Stamp(const std::string& name) const;
-    // ReadPlainFile and ReadFirstLine of a file of the folder.
+    // ReadPlainFile of a file of the folder, and its first line as
+    // ReadFirstLineSharedRead gives it, but shared with writers too.
     std::string Read(const std::string& name, uint64_t maxBytes) const;
     std::optional<std::string> FirstLine(const std::string& name) const;
     // The first `maxBytes` bytes of a plain file of the folder, whatever its
@@ -179,22 +177,12 @@ private:
     std::unique_ptr<backend::TakenNames> taken_;   // the names of one listing, kept by MoveTo
 };
 
-// Moves a plain file to `to` and never replaces: when a file of that name (in
-// any letter case) is already there, both are kept and the arriving one takes
-// the first free name "<name>.2.<ext>", "<name>.3.<ext>", ... Returns the path
-// (program form) it got; nullopt, with the file where it was, on failure. The
-// destination's folder must not be a link. Across file systems the file is
-// copied (never a link's target), flushed, put in place and only then removed
-// from its folder.
-std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 // Rename that never replaces an existing file.
 bool RenameFile(const std::string& from, const std::string& to);
 // Copy; with failIfExists an existing destination is left alone (false). The
 // copy keeps the source's last-write time, as a Windows copy does.
 bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
-
-std::optional<FileStamp> StampOf(const std::string& path);
 
 // What tells one state of a folder from another: which folder it is (its
 // device and inode on Linux, its creation time on Windows) and when its names
@@ -213,25 +201,16 @@ std::optional<FolderStamp> FolderStampOf(const std::string& path);
 // Last-write time in local time, at the two-second resolution of DOS dates.
 std::optional<LocalDateTime> LastWriteTime(const std::string& path);
 
-// First line of a plain file as raw bytes (up to the first CR or LF, the end,
-// or kFirstLineBytes); nullopt when the file cannot be opened or read, or is
-// no plain file (a link or a FIFO is not opened).
+// The first line of a plain file as raw bytes (up to the first CR or LF, the
+// end, or kFirstLineBytes), the file shared with readers only: the read fails
+// while another program holds it open for writing (under POSIX: while another
+// process holds a write lock, fcntl F_WRLCK, on it); nullopt then, and when
+// the file cannot be opened or read, or is no plain file (a link or a FIFO is
+// not opened).
 inline constexpr size_t kFirstLineBytes = 8192;
-std::optional<std::string> ReadFirstLine(const std::string& path);
-// The same, but the file is shared with readers only: the read fails while
-// another program holds it open for writing (under POSIX: while another
-// process holds a write lock, fcntl F_WRLCK, on it).
 std::optional<std::string> ReadFirstLineSharedRead(const std::string& path);
 
 namespace detail {
-// What the moves of HeldFolder have cost so far: the names they tried in a
-// destination and the destination listings they read, so that a test can
-// count the look-ups a move makes.
-struct MoveLookUps {
-    size_t namesTried = 0;
-    size_t listings = 0;
-};
-MoveLookUps CountedMoveLookUps();
 // A test's stand-in for a file the system will not move (a share that lets
 // the monitor read a file but not rename it, a file another program holds
 // open on Windows): HeldFolder::MoveTo leaves every file whose name `refuse`

@@ -67,11 +67,4 @@ private:
 // Full native path of the running program: ProgramLocation::Current()'s.
 std::string ExecutablePath();
 
-namespace detail {
-// How many times the letter-case look-ups of ToNative have read a folder
-// whole, so that tests can tell an answer from the index from one read from
-// the disk (0 where paths are native and nothing is looked up).
-size_t FolderReads();
-}   // namespace detail
-
 }   // namespace velmora::platform

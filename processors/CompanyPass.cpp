@@ -16,9 +16,9 @@
 
 namespace velmora {
 
-bool ArquivoEhMDFe(const std::string& path) {
-    if (platform::UpperAscii(platform::FileNameOf(path)).find("MDFE") != std::string::npos) return true;
-    auto line = platform::ReadFirstLine(path);
+bool ArquivoEhMDFe(const platform::HeldFolder& folder, const std::string& name) {
+    if (platform::UpperAscii(name).find("MDFE") != std::string::npos) return true;
+    auto line = folder.FirstLine(name);
     return line && line->find(kMDFeNamespace) != std::string::npos;
 }
 
@@ -137,11 +137,7 @@ std::optional<platform::FileStamp> CompanyPass::StampOf(const std::string& name)
     return returnFolder_.Stamp(name);
 }
 
-bool CompanyPass::ArquivoEhMDFe(const std::string& name) const {
-    if (platform::UpperAscii(name).find("MDFE") != std::string::npos) return true;
-    auto line = returnFolder_.FirstLine(name);
-    return line && line->find(kMDFeNamespace) != std::string::npos;
-}
+bool CompanyPass::ArquivoEhMDFe(const std::string& name) const { return velmora::ArquivoEhMDFe(returnFolder_, name); }
 
 CompanyPass::LoadResult CompanyPass::LoadReturnFile(const std::string& name) {
     // Named before it is read, so that the window shows which file a stop

@@ -50,9 +50,10 @@ inline constexpr uint64_t kPassBytes = 32u * 1024 * 1024;
 // letter case (CNPJs may hold letters).
 bool IsCompanyKey(const std::string& key, const std::string& cnpj);
 
-// True when the file belongs to the MDF-e: its name holds "MDFE" in any
-// letter case, or its first line holds the MDF-e namespace. Never reports.
-bool ArquivoEhMDFe(const std::string& path);
+// True when the file `name` of `folder` belongs to the MDF-e: its name holds
+// "MDFE" in any letter case, or its first line holds the MDF-e namespace.
+// Never reports.
+bool ArquivoEhMDFe(const platform::HeldFolder& folder, const std::string& name);
 
 class CompanyPass {
 public:

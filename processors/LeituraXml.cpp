@@ -1,18 +1,9 @@
 #include "processors/LeituraXml.h"
 
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/Text.h"
-#include "processors/Pastas.h"
 
 namespace velmora {
-
-void CarregaXml(pugi::xml_document& doc, const std::string& caminho) {
-    // Read through the file-system layer: never a link's target, never a
-    // FIFO, never more than a result can be.
-    CarregaConteudoXml(doc, platform::ReadPlainFile(caminho, kMaxTreeFileBytes), caminho);
-}
 
 void CarregaConteudoXml(pugi::xml_document& doc, const std::string& conteudo, const std::string& caminho) {
     pugi::xml_parse_result result = doc.load_buffer(conteudo.data(), conteudo.size());

@@ -6,12 +6,10 @@
 
 namespace velmora {
 
-// Loads a result file (program-form path) into the pass's document; an error
-// when it is not a well-formed document with a document element, and
-// platform::NotPlainFile or platform::FileTooLarge for what no result is.
-void CarregaXml(pugi::xml_document& doc, const std::string& caminho);
-// The same for a document already read (`conteudo`), named `caminho` in the
-// errors.
+// Loads a result document already read (`conteudo`, read through the pass's
+// held folder: never a link's target, never a FIFO, never more than a result
+// can be) into the pass's document, named `caminho` in the errors; an error
+// when it is not a well-formed document with a document element.
 void CarregaConteudoXml(pugi::xml_document& doc, const std::string& conteudo, const std::string& caminho);
 pugi::xml_node ElementoRaiz(const pugi::xml_document& doc);
 // Text of the first child element with that name; "" when absent.

@@ -130,12 +130,6 @@ timeout -k 10 300 wineboot -i >"$scratch/wineboot.log" 2>&1 || {
 timeout -k 10 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 timeout -k 10 120 wineserver -w
 
-# A folder link as a Samba share may hold one, made here on the Linux side:
-# Wine makes none of its own, but shows this one as a reparse point.
-mkdir -p "$scratch/links/raiz/123" "$scratch/links/fora"
-ln -s ../fora "$scratch/links/raiz/456"
-export VELMORA_WINE_LINKS="$scratch/links"
-
 # Each test program in turn; a failing one ends the run here (pipefail), so
 # the closing line is only reached when every test passed.
 total=0

@@ -63,13 +63,13 @@ int Run(const std::string& database, const std::string& root, int ticks, const s
         if (entry.is_directory()) companies.push_back(entry.path().filename().string());
     const double count = static_cast<double>(companies.size());
 
-    uint64_t start = platform::FileSystemCalls();
+    uint64_t start = platform::CountedCalls().fileSystem;
     for (int k = 0; k < ticks; ++k) tick();
-    const double idle = static_cast<double>(platform::FileSystemCalls() - start) / (count * ticks);
-    start = platform::FileSystemCalls();
+    const double idle = static_cast<double>(platform::CountedCalls().fileSystem - start) / (count * ticks);
+    start = platform::CountedCalls().fileSystem;
     size_t listed = 0;
     for (const std::string& cnpj : companies) listed += platform::ListFiles(root + cnpj + "\\Retorno\\", "*").size();
-    const double floor = static_cast<double>(platform::FileSystemCalls() - start) / count;
+    const double floor = static_cast<double>(platform::CountedCalls().fileSystem - start) / count;
     if (listed != 0) throw std::runtime_error("the return folders are not empty");
 
     // The results arrive, put in place by a rename, as the transmitter does.
@@ -79,9 +79,9 @@ int Run(const std::string& database, const std::string& root, int ticks, const s
         fs::rename(entry.path(), retorno / entry.path().filename());
         ++files;
     }
-    start = platform::FileSystemCalls();
+    start = platform::CountedCalls().fileSystem;
     tick();
-    const uint64_t busyTick = platform::FileSystemCalls() - start;
+    const uint64_t busyTick = platform::CountedCalls().fileSystem - start;
     if (FilesIn(retorno) != 0 || FilesIn(retorno / "OK") != static_cast<size_t>(files))
         throw std::runtime_error("the busy tick did not file every result");
     std::printf("companies=%zu\nidle_calls=%.3f\nfloor_calls=%.3f\nbusy_files=%d\nbusy_calls=%llu\n", companies.size(),

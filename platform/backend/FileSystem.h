@@ -13,10 +13,6 @@
 
 namespace velmora::platform::backend {
 
-// Adds calls made on the file system to the count of CallCount.h; a back
-// end counts each system call of its file services as it makes it.
-void CountCalls(uint64_t made = 1);
-
 // A held folder's path as HeldFolder keeps it: ending in a separator.
 std::string HeldPath(const std::string& path);
 
@@ -65,7 +61,7 @@ void SortAsListed(std::vector<std::string>& names);
 // its end), or nullopt when the read failed.
 using ReadSome = std::function<std::optional<size_t>(char* buffer, size_t size)>;
 
-// The first line of an open file as ReadFirstLine gives it: the bytes up to
+// The first line of an open file as HeldFolder::FirstLine gives it: the bytes up to
 // the first CR or LF, the end, or kFirstLineBytes, whichever comes first;
 // nullopt when a read failed.
 std::optional<std::string> FirstLine(const ReadSome& read);

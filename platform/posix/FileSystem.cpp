@@ -15,6 +15,7 @@
 #include "platform/Error.h"
 #include "platform/Journal.h"
 #include "platform/Paths.h"
+#include "platform/CallCount.h"
 #include "platform/backend/FileSystem.h"
 #include "platform/posix/FolderIndex.h"
 #include "platform/posix/UniqueFd.h"
@@ -23,19 +24,17 @@ namespace velmora::platform {
 
 namespace {
 
-using backend::CountCalls;
-
 // A descriptor the file services open, counted with the close its UniqueFd
 // makes when the open succeeded.
 int Opened(int fd) {
-    CountCalls(fd >= 0 ? 2 : 1);
+    backend::Count(backend::Counted::FileSystem, fd >= 0 ? 2 : 1);
     return fd;
 }
 
 // Any other call on the file system, counted once.
 template <typename Result>
 Result Counted(Result result) {
-    CountCalls();
+    backend::Count(backend::Counted::FileSystem);
     return result;
 }
 
@@ -444,22 +443,6 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     return names;
 }
 
-std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const std::string& to) {
-    // Both folders are opened once, the destination without following a
-    // link: a linked "Erro" never receives the file, not even when it is
-    // swapped in while the names are tried. A name that exists in another
-    // letter case is the same file on Windows: ToNative finds it.
-    try {
-        HeldFolder source(FolderWithSeparatorOf(from));
-        HeldFolder destination(FolderWithSeparatorOf(to));
-        const auto leaf = source.MoveTo(FileNameOf(ToNative(from)), destination, FileNameOf(to));
-        if (!leaf) return std::nullopt;
-        return FolderWithSeparatorOf(to) + *leaf;
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
 bool RemoveFile(const std::string& path) {
     const std::string native = ToNative(path);
     FolderIndex::OwnNameChange change(native, "");
@@ -490,12 +473,6 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
     return change.Done();
 }
 
-std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st {};
-    if (Counted(lstat(ToNative(path).c_str(), &st)) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return StampOf(st);
-}
-
 std::optional<FolderStamp> FolderStampOf(const std::string& path) {
     // Named without a "/" at its end, which would make lstat follow a link.
     const std::string native = WithoutTrailingSlashes(ToNative(path));
@@ -522,10 +499,6 @@ std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
     when.minute = local.tm_min;
     when.second = local.tm_sec & ~1;   // DOS dates count seconds in pairs
     return when;
-}
-
-std::optional<std::string> ReadFirstLine(const std::string& path) {
-    return FirstLineOfPlainFile(AT_FDCWD, ToNative(path), false);
 }
 
 std::optional<std::string> ReadFirstLineSharedRead(const std::string& path) {

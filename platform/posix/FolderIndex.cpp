@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CallCount.h"
 #include "platform/Text.h"
 #include "platform/posix/UniqueDir.h"
 
@@ -173,8 +174,6 @@ public:
         if (arriving.indexed && !sameFolder) Follow(arriving.folder, arriving.before, nullptr, &arriving);
     }
 
-    size_t Reads() const { return reads_; }
-
 private:
     // Names kept as they are (for the case-blind answer without a read) up
     // to this many; above it only their keys.
@@ -234,7 +233,7 @@ private:
             if (entry.names && entry.names->size() < kKeepNames) entry.names->emplace_back(name);
             else entry.names.reset();
         });
-        ++reads_;
+        backend::Count(backend::Counted::CaseFolderRead);
         if (!read || count > kMaxIndexedNames) {
             std::lock_guard lock(mutex_);
             entries_.erase(folder);
@@ -308,7 +307,6 @@ private:
 
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
-    std::atomic<size_t> reads_{0};
 };
 
 NameIndex& Index() {
@@ -407,7 +405,5 @@ bool FolderIndex::OwnNameChange::Done() {
     if (leaving_.indexed || arriving_.indexed) Index().After(leaving_, arriving_);
     return true;
 }
-
-size_t FolderIndex::Reads() { return Index().Reads(); }
 
 }   // namespace velmora::platform

@@ -29,9 +29,6 @@ public:
     // name with no match ends the work and the rest stays as written.
     static std::string MatchLetterCase(const std::string& native, size_t fixed);
 
-    // How many times the look-ups have read a folder whole.
-    static size_t Reads();
-
     class OwnNameChange;
 };
 

@@ -89,8 +89,4 @@ const ProgramLocation& backend::SystemProgramLocation() {
     return location;
 }
 
-namespace detail {
-size_t FolderReads() { return FolderIndex::Reads(); }
-}   // namespace detail
-
 }   // namespace velmora::platform

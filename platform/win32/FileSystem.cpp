@@ -10,13 +10,13 @@
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/CallCount.h"
 #include "platform/backend/FileSystem.h"
 
 namespace velmora::platform {
 
 namespace {
 
-using backend::CountCalls;
 using win32::Narrow;
 using win32::NarrowExact;
 using win32::SystemMessage;
@@ -27,14 +27,14 @@ using win32::WidenExact;
 // A handle the file services open, counted with the close its owner makes
 // when the open succeeded.
 HANDLE Opened(HANDLE handle) {
-    CountCalls(handle != nullptr && handle != INVALID_HANDLE_VALUE ? 2 : 1);
+    backend::Count(backend::Counted::FileSystem, handle != nullptr && handle != INVALID_HANDLE_VALUE ? 2 : 1);
     return handle;
 }
 
 // Any other call on the file system, counted once.
 template <typename Result>
 Result Counted(Result result) {
-    CountCalls();
+    backend::Count(backend::Counted::FileSystem);
     return result;
 }
 
@@ -76,7 +76,7 @@ UniqueHandle OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK a
     const NTSTATUS status =
         ::NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
                        disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    CountCalls(NT_SUCCESS(status) ? 2 : 1);
+    backend::Count(backend::Counted::FileSystem, NT_SUCCESS(status) ? 2 : 1);
     if (!NT_SUCCESS(status)) {
         error = ::RtlNtStatusToDosError(status);
         return UniqueHandle();
@@ -305,21 +305,6 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     return names;
 }
 
-std::optional<std::string> MoveFileKeepingBoth(const std::string& from, const std::string& to) {
-    // Both folders are held open while the names are tried, the destination
-    // refused when it is a link: nobody can rename it away and put a link
-    // in its place meanwhile.
-    try {
-        HeldFolder source(FolderWithSeparatorOf(from));
-        HeldFolder destination(FolderWithSeparatorOf(to));
-        const auto leaf = source.MoveTo(FileNameOf(from), destination, FileNameOf(to));
-        if (!leaf) return std::nullopt;
-        return FolderWithSeparatorOf(to) + *leaf;
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
 bool RemoveFile(const std::string& path) { return Counted(::DeleteFileW(WideNative(path).c_str())) != 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
@@ -334,17 +319,6 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
     if (auto attributes = AttributesOf(to); attributes && !IsPlain(*attributes)) return false;
     // CopyFileW keeps the last-write time, which the update check compares.
     return Counted(::CopyFileW(WideNative(from).c_str(), WideNative(to).c_str(), failIfExists ? TRUE : FALSE)) != 0;
-}
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!Counted(::GetFileAttributesExW(WideNative(path).c_str(), GetFileExInfoStandard, &data)) ||
-        !IsPlain(data.dwFileAttributes))
-        return std::nullopt;
-    FileStamp stamp;
-    stamp.written = TimeOf(data.ftLastWriteTime);
-    stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return stamp;
 }
 
 std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
@@ -365,8 +339,6 @@ std::optional<LocalDateTime> LastWriteTime(const std::string& path) {
     when.second = time.wSecond & ~1;   // DOS dates count seconds in pairs
     return when;
 }
-
-std::optional<std::string> ReadFirstLine(const std::string& path) { return FirstLineOfPlainFile(path, kShareAll); }
 
 // FILE_SHARE_READ alone: while another program has the file open for
 // writing the open fails with a sharing violation, and while we hold it

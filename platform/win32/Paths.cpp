@@ -52,9 +52,4 @@ const ProgramLocation& backend::SystemProgramLocation() {
     return location;
 }
 
-namespace detail {
-// Nothing is looked up: the file system itself ignores letter case.
-size_t FolderReads() { return 0; }
-}   // namespace detail
-
 }   // namespace velmora::platform

@@ -289,9 +289,9 @@ TEST_F(Pending, AQuietOutboxIsOnlyLookedAtUntilItChanges) {
     QuietOutboxes quiet;
     QuietOutboxes::Clock::time_point clock{};
     auto look = [&] {
-        const uint64_t before = platform::FileSystemCalls();
+        const uint64_t before = platform::CountedCalls().fileSystem;
         const auto items = WaitingOutboxes(Root(), companies, std::chrono::system_clock::now(), &quiet, clock);
-        return std::make_pair(Texts(items), platform::FileSystemCalls() - before);
+        return std::make_pair(Texts(items), platform::CountedCalls().fileSystem - before);
     };
     EXPECT_GT(look().second, 2u);   // listed
     clock += 1s;

@@ -33,9 +33,9 @@ protected:
     // calls its cycle made on the tree.
     uint64_t Tick(std::chrono::milliseconds after = 5s) {
         ui.MoveClock(after);
-        const uint64_t before = platform::FileSystemCalls();
+        const uint64_t before = platform::CountedCalls().fileSystem;
         m->ProcessaEmpresas();
-        return platform::FileSystemCalls() - before;
+        return platform::CountedCalls().fileSystem - before;
     }
     // The first tick makes the trees; the next two find every return folder
     // empty five seconds apart, and from then on their stamps are trusted.

@@ -1,50 +1,40 @@
-// The file-system service, the same contract on both back ends: the Linux
-// suite and the Windows one under Wine build this file. What is checked the
-// same way on both comes first; what only one system can show (links,
-// FIFOs and locks made the POSIX way; Win32's own handles and names) follows
-// under that system's name.
+// The file-system service, one contract for both back ends: the Linux suite
+// and the Windows one under Wine build this file, every test one body for
+// both. Where the systems differ, a helper makes the thing their way (a link:
+// a symbolic link on Linux, the reparse point Wine shows for one made on its
+// share) or a row says what each does (Windows' names ignore letter case, a
+// held folder cannot be renamed there). What only one system has (FIFOs,
+// devices, a second file system, names Windows cannot have; Win32's name
+// conversion) is in posix/ and win32/.
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/CallCount.h"
 #include "platform/Error.h"
-#include "platform/Journal.h"
-#include "platform/Text.h"
 #include "platform/backend/FileSystem.h"
 #include "processors/Pastas.h"
-#include "tests/support/TempDir.h"
-
-#ifdef _WIN32
-#include <cstdlib>
-
-#include "platform/win32/Wide.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "tests/platform/Helpers.h"
 #include "tests/support/FileTimes.h"
-#endif
+#include "tests/support/TempDir.h"
 
 namespace velmora::platform {
 namespace {
 
+using test::kWindows;
+using test::MakeFileLink;
+using test::MakeFolderLink;
 using test::TempDir;
 namespace fs = std::filesystem;
 
-// Where the two systems differ, a row says so: Windows' file names ignore
-// letter case, a Linux folder holds names that differ only in it.
-constexpr bool kWindows = fs::path::preferred_separator == '\\';
+using Names = std::vector<std::string>;
 
 TEST(MatchesMask, WildcardsCoverTheWholeNameIgnoringCase) {
     struct Case {
@@ -146,151 +136,36 @@ TEST(FileNames, ArrivingFileTakesANumberedNameAndListingsSortIgnoringCase) {
     EXPECT_EQ(names, listed);
 }
 
-TEST(Files, ListingsHoldPlainMatchingFilesInOrderIgnoringCase) {
+TEST(Listings, PlainVisibleMatchingFilesInOrderIgnoringCase) {
     TempDir dir;
-    for (const char* name : {"b-sit.xml", "A-sit.xml", "c-SIT.XML.old", "x.txt", "a-sit.xmlx"})
+    for (const char* name : {"b-sit.xml", "A-sit.xml", "c-SIT.XML.old", "x.txt", "a-sit.xmlx", ".h-sit.xml"})
         dir.Write(std::string("Retorno/") + name, "x");
+    // Names equal but for letter case stand side by side on Linux only.
+    if (!kWindows)
+        for (const char* name : {"a-sit.xml", "B-sit.xml"}) dir.Write(std::string("Retorno/") + name, "x");
     fs::create_directories(dir.path() / "Retorno" / "pasta-sit.xml");
-    // "*-sit.xml*" covers the whole name: "a-sit.xmlx" matches through the
-    // last "*", and a folder is never a result.
-    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*-sit.xml*"),
-              (std::vector<std::string>{"A-sit.xml", "a-sit.xmlx", "b-sit.xml", "c-SIT.XML.old"}));
-    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*.xml"), (std::vector<std::string>{"A-sit.xml", "b-sit.xml"}));
-    EXPECT_THROW(ListFiles(dir.str() + "semRetorno\\", "*"), Error);
-}
+    // A link to a file, where the system can show one (Linux; see MakeFileLink).
+    MakeFileLink(dir.path() / "Retorno" / "x.txt", dir.path() / "Retorno" / "link-sit.xml");
 
-TEST(Files, AMoveNeverReplacesAndTheArrivingFileTakesAFreeName) {
-    TempDir dir;
-    dir.Write("Retorno/OK/MDFe1-eve.xml", "inclusao");
-    struct Case {
-        const char* arriving;
-        const char* content;
-        const char* gets;
-    } cases[] = {
-        {"MDFe1-eve.xml", "encerramento", "MDFe1-eve.2.xml"},
-        {"mdfe1-EVE.xml", "cancelamento", kWindows ? "mdfe1-EVE.3.xml" : "mdfe1-EVE.xml"},
-        {"novo-sit.xml", "primeiro", "novo-sit.xml"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arriving);
-        const std::string from = dir.Write(std::string("Retorno/") + c.arriving, c.content);
-        EXPECT_EQ(MoveFileKeepingBoth(from, dir.str() + "Retorno\\OK\\" + c.arriving),
-                  dir.str() + "Retorno\\OK\\" + c.gets);
-        EXPECT_EQ(dir.Read(std::string("Retorno/OK/") + c.gets), c.content);
-        EXPECT_FALSE(fs::exists(dir.path() / "Retorno" / c.arriving));
-    }
-    EXPECT_EQ(dir.Read("Retorno/OK/MDFe1-eve.xml"), "inclusao");
-    // Into a folder that is not there: the file stays.
-    const std::string left = dir.Write("Retorno/x-sit.xml", "fica");
-    EXPECT_FALSE(MoveFileKeepingBoth(left, dir.str() + "Erro\\x-sit.xml"));
-    EXPECT_EQ(dir.Read("Retorno/x-sit.xml"), "fica");
-}
-
-TEST(Files, TreeFilesAreReadWithinTheirLimits) {
-    TempDir dir;
-    const std::string file = dir.Write("a-sit.xml", "<retConsSitMDFe/>\r\nresto");
-    EXPECT_EQ(ReadPlainFile(file, kMaxTreeFileBytes), "<retConsSitMDFe/>\r\nresto");
-    EXPECT_THROW(ReadPlainFile(file, 4), FileTooLarge);
-    EXPECT_THROW(ReadPlainFile(dir.str() + "nada.xml", kMaxTreeFileBytes), Error);
-    EXPECT_THROW(ReadPlainFile(dir.str(), kMaxTreeFileBytes), Error);   // a folder is no result
-    EXPECT_EQ(ReadFirstLine(file), "<retConsSitMDFe/>");
-    EXPECT_TRUE(PlainFileExists(file));
-    EXPECT_FALSE(PlainFileExists(dir.str() + "nada.xml"));
-}
-
-TEST(Files, LastWriteTimeIsLocalAtTheResolutionOfDosDates) {
-    TempDir dir;
-    const std::string file = dir.Write("velmoraMonitorMDFe.exe", "x");
-    const auto when = LastWriteTime(file);
-    ASSERT_TRUE(when);
-    EXPECT_EQ(when->second % 2, 0);
-    EXPECT_GE(when->year, 2024);
-    EXPECT_EQ(LastWriteTime(dir.str() + "nada.exe"), std::nullopt);
-}
-
-#ifndef _WIN32
-
-TEST(ListFiles, PlainVisibleMatchingFilesInCaseInsensitiveOrder) {
-    TempDir dir;
-    for (const char* name :
-         {"b-sit.xml", "A-sit.xml", "c-SIT.XML.old", "a-sit.xml", "B-sit.xml", "x.txt", ".h-sit.xml"})
-        dir.Write(std::string("Retorno/") + name, "x");
-    fs::create_directory(dir.path() / "Retorno/pasta-sit.xml");
-    fs::create_symlink(dir.path() / "Retorno/x.txt", dir.path() / "Retorno/link-sit.xml");
-
-    mkfifo((dir.path() / "Retorno/fifo-sit.xml").c_str(), 0600);
-    fs::create_symlink("/dev/zero", dir.path() / "Retorno/zero-sit.xml");
-
-    // Windows form with a trailing "\": the folder path as the processors
-    // make it. Links (even to a plain file), FIFOs and folders are never
+    // Folder paths in the Windows form, as the processors make them. "*"
+    // covers the whole name ("a-sit.xmlx" matches through the last "*");
+    // hidden names, folders and links (even to a plain file) are never
     // offered as results.
-    std::vector<std::string> expected{"A-sit.xml", "a-sit.xml", "B-sit.xml", "b-sit.xml", "c-SIT.XML.old"};
-    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*-sit.xml*"), expected);
-    EXPECT_EQ(ListFiles(dir.str() + "Retorno", "nothing*"), std::vector<std::string>{});
+    const Names all = kWindows
+                          ? Names{"A-sit.xml", "a-sit.xmlx", "b-sit.xml", "c-SIT.XML.old"}
+                          : Names{"A-sit.xml", "a-sit.xml", "a-sit.xmlx", "B-sit.xml", "b-sit.xml", "c-SIT.XML.old"};
+    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*-sit.xml*"), all);
+    const Names xml =
+        kWindows ? Names{"A-sit.xml", "b-sit.xml"} : Names{"A-sit.xml", "a-sit.xml", "B-sit.xml", "b-sit.xml"};
+    EXPECT_EQ(ListFiles(dir.str() + "Retorno\\", "*.xml"), xml);
+    EXPECT_EQ(ListFiles(dir.str() + "Retorno", "nothing*"), Names{});
+    // A held folder lists the same, from one read of its names.
+    const HeldFolder retorno(dir.str() + "Retorno");
+    EXPECT_EQ(retorno.ListMatching({"*-sit.xml*"}), all);
+    EXPECT_EQ(retorno.ListMatching({"*.txt", "c-*"}), (Names{"c-SIT.XML.old", "x.txt"}));
 }
 
-TEST(ListFiles, NamesWindowsCannotHaveAreNeverListed) {
-    // On a Linux share a name may hold a "\\"; composed into a path and
-    // turned native it would leave the folder: um/dois/tres/a/../../../x is x.
-    TempDir dir;
-    const std::string folder = dir.str() + "um/dois/tres/";
-    fs::create_directories(folder + "a");
-    dir.Write("outside-rec.err", "fora");
-    struct Case {
-        std::string name;
-        bool listed;
-    } cases[] = {
-        {"a\\..\\..\\..\\outside-rec.err", false},
-        {"c:x-rec.err", false},
-        {"q?-rec.err", false},
-        {"s*-rec.err", false},
-        {"\"x\"-rec.err", false},
-        {"<y>-rec.err", false},
-        {"p|q-rec.err", false},
-        {"tab\t-rec.err", false},
-        {"\x01-rec.err", false},
-        {"\x1F-rec.err", false},
-        {"ok-rec.err", true},
-        {"Emiss\xC3\xA3o #1 (2)-rec.err", true},
-        {"del\x7F-rec.err", true},   // only 0x01-0x1F are control characters to Windows
-        // Names Windows would read as another: it drops a dot or a blank at
-        // the end, and opens a device for its names whatever follows them.
-        {"x-rec.err.", false},
-        {"x-rec.err ", false},
-        {"NUL.x-rec.err", false},
-        {"com1.-rec.err", false},
-        {"AUX .y-rec.err", false},
-        {"LPT\xC2\xB9.z-rec.err", false},
-        {"CONOUT$.w-rec.err", false},
-        {"console-rec.err", true},
-        {"com10.x-rec.err", true},
-        {"nul-rec.err", true},
-        // Not UTF-8 (a Windows-1252 byte, a surrogate's bytes): the name a
-        // Windows client is shown is another one.
-        {"\xE7-rec.err", false},
-        {"\xED\xA0\x80-rec.err", false},
-    };
-    std::vector<std::string> expected, refused;
-    for (const Case& c : cases) {
-        std::ofstream(folder + c.name) << "x";
-        ASSERT_TRUE(fs::exists(folder + c.name)) << c.name;
-        (c.listed ? expected : refused).push_back(c.name);
-        EXPECT_EQ(IsWindowsFileName(c.name), c.listed) << c.name;
-    }
-    auto order = [](std::vector<std::string>& names) { std::sort(names.begin(), names.end()); };
-    std::sort(expected.begin(), expected.end(),
-              [](const std::string& a, const std::string& b) { return CompareIgnoreCase(a, b) < 0; });
-    EXPECT_EQ(ListFiles(folder, "*-rec.err*"), expected);
-    EXPECT_EQ(ListFiles(dir.str() + "um\\dois\\tres\\", "*"), expected);
-    // A held folder lists the same, and says which plain files it left out.
-    std::vector<std::string> left;
-    EXPECT_EQ(HeldFolder(folder).List("*-rec.err*", &left), expected);
-    order(left);
-    order(refused);
-    EXPECT_EQ(left, refused);
-}
-
-TEST(ListFiles, MissingFolderThrows) {
+TEST(Listings, AMissingFolderOrAFileIsNoListing) {
     TempDir dir;
     try {
         ListFiles(dir.str() + "semRetorno\\", "*-sit.xml*");
@@ -300,6 +175,7 @@ TEST(ListFiles, MissingFolderThrows) {
     }
     dir.Write("arquivo", "x");
     EXPECT_THROW(ListFiles(dir.str() + "arquivo", "*"), Error);
+    EXPECT_THROW(HeldFolder(dir.str() + "semRetorno"), Error);
 }
 
 TEST(FolderServices, ExistenceAndSingleLevelCreation) {
@@ -318,11 +194,16 @@ TEST(FolderServices, ExistenceAndSingleLevelCreation) {
     EXPECT_FALSE(FolderExists(dir.str() + "x"));
 }
 
-TEST(MoveFileKeepingBoth, NothingInTheDestinationIsEverReplaced) {
+// A file moved out of a held folder never replaces anything: a taken name,
+// in any letter case where the system ignores it, makes the arriving file
+// take the first free numbered one.
+TEST(Moves, NothingInTheDestinationIsEverReplaced) {
     TempDir dir;
     dir.Write("Retorno/OK/MDFe1-eve.xml", "inclusao do condutor");
     dir.Write("Retorno/OK/MDFe1-eve.2.xml", "outra");
     dir.Write("Retorno/OK/sem-extensao", "antiga");
+    HeldFolder retorno(dir.str() + "Retorno");
+    HeldFolder ok(dir.str() + "Retorno\\OK");
     struct Case {
         const char* arriving;
         const char* content;
@@ -330,126 +211,126 @@ TEST(MoveFileKeepingBoth, NothingInTheDestinationIsEverReplaced) {
     } cases[] = {
         {"MDFe1-eve.xml", "encerramento", "MDFe1-eve.3.xml"},
         {"MDFe1-eve.xml", "cancelamento", "MDFe1-eve.4.xml"},
+        {"mdfe1-EVE.xml", "condutor", kWindows ? "mdfe1-EVE.5.xml" : "mdfe1-EVE.xml"},
         {"sem-extensao", "nova", "sem-extensao.2"},
         {"novo-sit.xml", "primeiro", "novo-sit.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arriving);
-        const std::string from = dir.Write(std::string("Retorno/") + c.arriving, c.content);
-        const auto moved = MoveFileKeepingBoth(from, dir.str() + "Retorno\\OK\\" + c.arriving);
-        ASSERT_TRUE(moved);
-        EXPECT_EQ(*moved, dir.str() + "Retorno\\OK\\" + c.gets);
+        dir.Write(std::string("Retorno/") + c.arriving, c.content);
+        EXPECT_EQ(retorno.MoveTo(c.arriving, ok), c.gets);
         EXPECT_EQ(dir.Read(std::string("Retorno/OK/") + c.gets), c.content);
         EXPECT_FALSE(dir.Exists(std::string("Retorno/") + c.arriving));
     }
     EXPECT_EQ(dir.Read("Retorno/OK/MDFe1-eve.xml"), "inclusao do condutor");
     EXPECT_EQ(dir.Read("Retorno/OK/MDFe1-eve.2.xml"), "outra");
     EXPECT_EQ(dir.Read("Retorno/OK/sem-extensao"), "antiga");
+    // Under another name of its own choosing, and nothing when there is
+    // nothing of that name.
+    dir.Write("Retorno/x-sit.xml", "fica");
+    EXPECT_EQ(retorno.MoveTo("x-sit.xml", ok, "y-sit.xml"), "y-sit.xml");
+    EXPECT_EQ(dir.Read("Retorno/OK/y-sit.xml"), "fica");
+    EXPECT_EQ(retorno.MoveTo("nada.xml", ok), std::nullopt);
 }
 
-TEST(MoveFileKeepingBoth, FailureLeavesTheFileWhereItWas) {
+// With x.2.err to x.10000.err in "Erro", the next x.err costs one listing of
+// the folder and one more name, not ten thousand tries; the listing is kept
+// for the moves that follow into the same folder.
+TEST(Moves, ATakenNameCostsOneListingNotATryPerName) {
     TempDir dir;
-    const std::string from = dir.Write("Retorno/1-sit.xml", "data");
-    EXPECT_FALSE(MoveFileKeepingBoth(from, dir.str() + "Erro\\1-sit.xml"));   // no such folder
-    EXPECT_FALSE(MoveFileKeepingBoth(dir.str() + "Retorno\\none.xml", dir.str() + "Retorno\\x.xml"));
-    // A linked destination folder is never written through, wherever it leads.
-    fs::create_directories(dir.path() / "fora");
-    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "Erro");
-    EXPECT_FALSE(MoveFileKeepingBoth(from, dir.str() + "Erro\\1-sit.xml"));
-    EXPECT_TRUE(fs::is_empty(dir.path() / "fora"));
-    EXPECT_EQ(dir.Read("Retorno/1-sit.xml"), "data");
-}
-
-TEST(MoveFileKeepingBoth, AcrossFileSystemsCopiesThenRemovesAndNeverCopiesALinksTarget) {
-    TempDir local;
-    struct stat a {
-    }, b{};
-    if (stat(local.str().c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system at /dev/shm";
-    char pattern[] = "/dev/shm/velmora-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string other = pattern;
-
-    const std::string from = local.Write("1-sit.xml", "content");
-    test::SetLocalWriteTime(from, 2015, 3, 10, 14, 25, 30);
-    { std::ofstream(other + "/1-sit.xml") << "old"; }
-    EXPECT_EQ(MoveFileKeepingBoth(from, other + "/1-sit.xml"), other + "/1-sit.2.xml");
-    EXPECT_FALSE(local.Exists("1-sit.xml"));
-    auto read = [](const std::string& path) {
-        std::ifstream in(path);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
+    dir.Write("Erro/x.err", "0");
+    for (int n = 2; n <= 10000; ++n) dir.Write("Erro/x." + std::to_string(n) + ".err", "0");
+    dir.Write("Retorno/x.err", "1");
+    dir.Write("Retorno/X.ERR.TXT", "2");
+    HeldFolder retorno(dir.str() + "Retorno");
+    HeldFolder erro(dir.str() + "Erro");
+    struct Case {
+        const char* name;
+        const char* gets;
+        uint64_t tried, listings;
+    } cases[] = {
+        {"x.err", "x.10001.err", 2, 1},
+        {"X.ERR.TXT", "X.ERR.TXT", 1, 0},
     };
-    EXPECT_EQ(read(other + "/1-sit.xml"), "old");
-    EXPECT_EQ(read(other + "/1-sit.2.xml"), "content");
-    EXPECT_EQ(LastWriteTime(other + "/1-sit.2.xml"), (LocalDateTime{2015, 3, 10, 14, 25, 30}));
-    // The move leaves no temporary file behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 2);
-
-    // Into a missing folder on the other file system: nothing moves.
-    const std::string second = local.Write("2-sit.xml", "two");
-    EXPECT_FALSE(MoveFileKeepingBoth(second, other + "/Erro/2-sit.xml"));
-    EXPECT_EQ(local.Read("2-sit.xml"), "two");
-
-    // A link is not turned into a copy of what it points at.
-    const std::string secret = local.Write("segredo.txt", "fora da arvore");
-    fs::create_symlink(secret, local.path() / "3-sit.xml");
-    EXPECT_FALSE(MoveFileKeepingBoth(local.str() + "3-sit.xml", other + "/3-sit.xml"));
-    EXPECT_FALSE(fs::exists(other + "/3-sit.xml"));
-    EXPECT_TRUE(fs::is_symlink(local.path() / "3-sit.xml"));
-    fs::remove_all(other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallCounts before = CountedCalls();
+        EXPECT_EQ(retorno.MoveTo(c.name, erro), c.gets);
+        const CallCounts after = CountedCalls();
+        EXPECT_EQ(after.moveNamesTried - before.moveNamesTried, c.tried);
+        EXPECT_EQ(after.moveListings - before.moveListings, c.listings);
+    }
+    // One more of the same name: the listing kept by the folder, and the
+    // move it followed, say which name is free.
+    dir.Write("Retorno/x.err", "3");
+    const CallCounts before = CountedCalls();
+    EXPECT_EQ(retorno.MoveTo("x.err", erro), "x.10002.err");
+    EXPECT_EQ(CountedCalls().moveListings, before.moveListings);
+    EXPECT_EQ(dir.Read("Erro/x.10001.err"), "1");
+    EXPECT_EQ(dir.Read("Erro/x.10002.err"), "3");
+    EXPECT_EQ(dir.Read("Erro/x.err"), "0");
 }
 
+// What is read of the tree is a plain file no larger than a result can be:
+// a link is never followed, and a file of gigabytes (sparse here: no disk)
+// costs no memory.
 TEST(TreeFiles, OnlyPlainFilesOfAResultsSizeAreRead) {
     TempDir dir;
-    const std::string plain = dir.Write("Retorno/a-sit.xml", "<retConsSitMDFe/>\n");
-    fs::create_symlink(plain, dir.path() / "Retorno/link-sit.xml");
-    fs::create_symlink("/dev/zero", dir.path() / "Retorno/zero-sit.xml");
-    ASSERT_EQ(mkfifo((dir.path() / "Retorno/000000000000042-rec.xml").c_str(), 0600), 0);
-    // A sparse file of gigabytes costs no disk, and must cost no memory.
+    const std::string plain = dir.Write("Retorno/a-sit.xml", "<retConsSitMDFe/>\r\nresto");
+    const bool linked = MakeFileLink(dir.path() / "Retorno" / "a-sit.xml", dir.path() / "Retorno" / "link-sit.xml");
     {
-        std::ofstream big(dir.path() / "Retorno/grande-sit.xml");
+        std::ofstream big(dir.path() / "Retorno" / "grande-sit.xml");
         big << "<x/>";
     }
-    fs::resize_file(dir.path() / "Retorno/grande-sit.xml", 4ull << 30);
+    fs::resize_file(dir.path() / "Retorno" / "grande-sit.xml", 4ull << 30);
+    const HeldFolder retorno(dir.str() + "Retorno");
 
-    EXPECT_EQ(ReadPlainFile(plain, kMaxTreeFileBytes), "<retConsSitMDFe/>\n");
+    EXPECT_EQ(ReadPlainFile(plain, kMaxTreeFileBytes), "<retConsSitMDFe/>\r\nresto");
+    EXPECT_EQ(retorno.Read("a-sit.xml", kMaxTreeFileBytes), "<retConsSitMDFe/>\r\nresto");
+    EXPECT_EQ(retorno.FirstLine("a-sit.xml"), "<retConsSitMDFe/>");
+    EXPECT_TRUE(retorno.Stamp("a-sit.xml"));
     EXPECT_TRUE(PlainFileExists(plain));
+    EXPECT_THROW(ReadPlainFile(plain, 4), FileTooLarge);
+    EXPECT_THROW(retorno.Read("a-sit.xml", 4), FileTooLarge);
+
     struct Case {
         const char* name;
         bool tooLarge;
-    } refused[] = {
-        {"link-sit.xml", false}, {"zero-sit.xml", false}, {"000000000000042-rec.xml", false}, {"grande-sit.xml", true}};
+    } refused[] = {{"link-sit.xml", false}, {"grande-sit.xml", true}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
+        if (!c.tooLarge && !linked) continue;
         const std::string path = dir.str() + "Retorno\\" + c.name;
         if (c.tooLarge) {
             EXPECT_THROW(ReadPlainFile(path, kMaxTreeFileBytes), FileTooLarge);
+            EXPECT_THROW(retorno.Read(c.name, kMaxTreeFileBytes), FileTooLarge);
             EXPECT_TRUE(PlainFileExists(path));
             // The first line of a huge one-line file is read only so far.
-            auto line = ReadFirstLine(path);
+            const auto line = retorno.FirstLine(c.name);
             ASSERT_TRUE(line);
             EXPECT_LE(line->size(), kFirstLineBytes);
         } else {
-            // Neither read nor waited for (a FIFO without a writer would block
-            // an ordinary open for ever).
             EXPECT_THROW(ReadPlainFile(path, kMaxTreeFileBytes), NotPlainFile);
+            EXPECT_THROW(retorno.Read(c.name, kMaxTreeFileBytes), NotPlainFile);
             EXPECT_FALSE(PlainFileExists(path));
-            EXPECT_EQ(ReadFirstLine(path), std::nullopt);
+            EXPECT_EQ(retorno.FirstLine(c.name), std::nullopt);
+            EXPECT_EQ(retorno.Stamp(c.name), std::nullopt);
             EXPECT_EQ(ReadFirstLineSharedRead(path), std::nullopt);
-            EXPECT_EQ(StampOf(path), std::nullopt);
         }
     }
-    EXPECT_THROW(ReadPlainFile(plain, 4), FileTooLarge);
     EXPECT_THROW(ReadPlainFile(dir.str() + "Retorno\\nada.xml", kMaxTreeFileBytes), Error);
+    EXPECT_THROW(ReadPlainFile(dir.str(), kMaxTreeFileBytes), Error);   // a folder is no result
+    EXPECT_FALSE(PlainFileExists(dir.str() + "Retorno\\nada.xml"));
+    EXPECT_EQ(retorno.Stamp("nada.xml"), std::nullopt);
 }
 
 TEST(HasLinkBelow, LinksBelowTheBaseButNotTheBaseItself) {
     TempDir dir;
-    fs::create_directories(dir.path() / "raiz-real/123/Retorno/OK");
+    fs::create_directories(dir.path() / "raiz-real" / "123" / "Retorno" / "OK");
     fs::create_directories(dir.path() / "fora");
-    fs::create_directory_symlink(dir.path() / "raiz-real", dir.path() / "raiz");
-    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/Erro");
-    fs::create_directory_symlink(dir.path() / "raiz-real/123", dir.path() / "raiz-real/456");
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "raiz-real", dir.path() / "raiz"));
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz-real" / "123" / "Erro"));
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "raiz-real" / "123", dir.path() / "raiz-real" / "456"));
     const std::string raiz = dir.str() + "raiz\\";
     EXPECT_FALSE(HasLinkBelow(raiz, raiz + "123\\Retorno\\OK\\"));
     EXPECT_TRUE(HasLinkBelow(raiz, raiz + "123\\Erro\\"));
@@ -462,19 +343,20 @@ TEST(HasLinkBelow, LinksBelowTheBaseButNotTheBaseItself) {
 // put in their place meanwhile.
 TEST(HeldFolder, ReachedWithoutLinksAndTheSameWhenSwappedForOne) {
     TempDir dir;
-    fs::create_directories(dir.path() / "raiz-real/123/Erro");
+    fs::create_directories(dir.path() / "raiz-real" / "123" / "Erro");
     fs::create_directories(dir.path() / "fora");
-    fs::create_directory_symlink(dir.path() / "raiz-real", dir.path() / "raiz");
-    fs::create_directory_symlink(dir.path() / "raiz-real/123", dir.path() / "raiz-real/456");
-    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/OK");
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "raiz-real", dir.path() / "raiz"));
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "raiz-real" / "123", dir.path() / "raiz-real" / "456"));
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz-real" / "123" / "OK"));
     dir.Write("raiz-real/123/Retorno/a-mdfe.err", "a");
-    dir.Write("raiz-real/123/Retorno/b-mdfe.err", "b\nsegunda");
-    fs::create_symlink(dir.path() / "raiz-real/123/Retorno/a-mdfe.err",
-                       dir.path() / "raiz-real/123/Retorno/c-mdfe.err");
+    dir.Write("raiz-real/123/Retorno/b-mdfe.err", "b\r\nsegunda");
+    const bool linked = MakeFileLink(dir.path() / "raiz-real" / "123" / "Retorno" / "a-mdfe.err",
+                                     dir.path() / "raiz-real" / "123" / "Retorno" / "c-mdfe.err");
     const std::string raiz = dir.str() + "raiz\\";
 
     // The root itself may be a link; nothing below it may.
     EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), FolderIsLink);
+    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\"), FolderIsLink);
     EXPECT_THROW(HeldFolder(raiz, raiz + "123\\OK\\"), FolderIsLink);
     EXPECT_THROW(HeldFolder(HeldFolder(raiz, raiz + "123"), "OK"), FolderIsLink);
     try {
@@ -487,116 +369,51 @@ TEST(HeldFolder, ReachedWithoutLinksAndTheSameWhenSwappedForOne) {
     HeldFolder erro(raiz, raiz + "123\\Erro");
     EXPECT_EQ(retorno.Path(), raiz + "123\\Retorno\\");
     EXPECT_EQ(erro.Path(), raiz + "123\\Erro\\");
-    EXPECT_EQ(retorno.Read("b-mdfe.err", kMaxTreeFileBytes), "b\nsegunda");
+    EXPECT_EQ(retorno.Read("b-mdfe.err", kMaxTreeFileBytes), "b\r\nsegunda");
     EXPECT_EQ(retorno.FirstLine("b-mdfe.err"), "b");
     EXPECT_TRUE(retorno.Stamp("a-mdfe.err"));
-    EXPECT_EQ(retorno.Stamp("c-mdfe.err"), std::nullopt);   // a link is no file of the folder
-    EXPECT_THROW(retorno.Read("c-mdfe.err", kMaxTreeFileBytes), NotPlainFile);
-    EXPECT_EQ(retorno.FirstLine("c-mdfe.err"), std::nullopt);
-    EXPECT_FALSE(retorno.MoveTo("c-mdfe.err", erro));
-    EXPECT_EQ(retorno.Stamp("../Erro/x"), std::nullopt);   // a name, never a path
+    if (linked) {   // a link is no file of the folder
+        EXPECT_EQ(retorno.Stamp("c-mdfe.err"), std::nullopt);
+        EXPECT_THROW(retorno.Read("c-mdfe.err", kMaxTreeFileBytes), NotPlainFile);
+        EXPECT_EQ(retorno.FirstLine("c-mdfe.err"), std::nullopt);
+        EXPECT_FALSE(retorno.MoveTo("c-mdfe.err", erro));
+    }
+    for (const char* path : {"../Erro/x", "..\\Erro\\x", "..", "."})   // a name, never a path
+        EXPECT_EQ(retorno.Stamp(path), std::nullopt) << path;
 
-    // Someone puts a link in the place of each folder while the pass runs:
-    // the pass goes on with the folders it holds, and what the links lead
-    // to is neither read nor written.
-    fs::rename(dir.path() / "raiz-real/123/Retorno", dir.path() / "raiz-real/123/Retorno.velho");
-    fs::rename(dir.path() / "raiz-real/123/Erro", dir.path() / "raiz-real/123/Erro.velho");
-    dir.Write("fora/d-mdfe.err", "fora");
-    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/Retorno");
-    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz-real/123/Erro");
-    EXPECT_EQ(retorno.List("*-mdfe.err*"), (std::vector<std::string>{"a-mdfe.err", "b-mdfe.err"}));
+    // Someone renames the folders away to put links in their place while
+    // the pass runs. Windows refuses to rename a folder that is held; Linux
+    // renames it, and the pass goes on with the folders it holds: what the
+    // links lead to is neither read nor written.
+    std::error_code renamed;
+    fs::rename(dir.path() / "raiz-real" / "123" / "Erro", dir.path() / "raiz-real" / "123" / "Erro.velho", renamed);
+    EXPECT_EQ(static_cast<bool>(renamed), kWindows);
+    const std::string erroNow = kWindows ? "Erro" : "Erro.velho";
+    if (!renamed) {
+        fs::rename(dir.path() / "raiz-real" / "123" / "Retorno", dir.path() / "raiz-real" / "123" / "Retorno.velho");
+        dir.Write("fora/d-mdfe.err", "fora");
+        ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz-real" / "123" / "Retorno"));
+        ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz-real" / "123" / "Erro"));
+    }
+    EXPECT_EQ(retorno.ListMatching({"*-mdfe.err*"}), (Names{"a-mdfe.err", "b-mdfe.err"}));
     EXPECT_EQ(retorno.MoveTo("a-mdfe.err", erro), "a-mdfe.err");
     EXPECT_FALSE(retorno.MoveTo("d-mdfe.err", erro));
-    EXPECT_EQ(dir.Read("raiz-real/123/Erro.velho/a-mdfe.err"), "a");
-    EXPECT_EQ(fs::directory_iterator(dir.path() / "fora")->path().filename(), "d-mdfe.err");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "fora"), fs::directory_iterator()), 1);
-}
-
-#ifndef _WIN32
-// A move goes by name on Linux: what was looked at may be swapped for a link
-// or a folder just before the rename. What arrives is checked against what
-// was looked at (device and inode); anything else goes back and is told of,
-// and the move fails.
-TEST(HeldFolder, ANameSwappedJustBeforeItsMoveIsPutBack) {
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path&)> swap;
-    } cases[] = {
-        {"a link", [](const fs::path& at) { fs::create_symlink("/etc/passwd", at); }},
-        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
-        {"another file", [](const fs::path& at) { std::ofstream(at) << "other"; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir, journalDir;
-        journal::OpenAt(journalDir.str());
-        dir.Write("Retorno/a-mdfe.xml", "resultado");
-        fs::create_directories(dir.path() / "OK");
-        HeldFolder retorno(dir.str(), dir.str() + "Retorno");
-        HeldFolder ok(dir.str(), dir.str() + "OK");
-        detail::RefuseMoves([&](const std::string& name) {
-            fs::rename(dir.path() / "Retorno" / name, dir.path() / "Retorno/guardado");
-            c.swap(dir.path() / "Retorno" / name);
-            return false;
-        });
-        EXPECT_EQ(retorno.MoveTo("a-mdfe.xml", ok), std::nullopt);
-        detail::RefuseMoves(nullptr);
-        journal::Close();
-        EXPECT_TRUE(fs::is_empty(dir.path() / "OK"));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.path() / "Retorno/a-mdfe.xml")));   // back where it was
-        EXPECT_EQ(dir.Read("Retorno/guardado"), "resultado");
-        EXPECT_NE(journalDir.Read("monitor.log").find("a-mdfe.xml trocado por outra coisa"), std::string::npos);
-    }
-}
-#endif
-
-// With x.2.err to x.10000.err in "Erro", the next x.err costs one listing of
-// the folder and one more name, not ten thousand tries; the listing is kept
-// for the moves that follow into the same folder.
-TEST(HeldFolder, ATakenNameCostsOneListingNotATryPerName) {
-    TempDir dir;
-    dir.Write("Erro/x.err", "0");
-    for (int n = 2; n <= 10000; ++n) dir.Write("Erro/x." + std::to_string(n) + ".err", "0");
-    dir.Write("Retorno/x.err", "1");
-    dir.Write("Retorno/X.ERR.TXT", "2");
-    HeldFolder retorno(dir.str() + "Retorno");
-    HeldFolder erro(dir.str() + "Erro");
-    struct Case {
-        const char* name;
-        const char* gets;
-        size_t tried, listings;
-    } cases[] = {
-        {"x.err", "x.10001.err", 2, 1},
-        {"X.ERR.TXT", "X.ERR.TXT", 1, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto before = detail::CountedMoveLookUps();
-        EXPECT_EQ(retorno.MoveTo(c.name, erro), c.gets);
-        const auto after = detail::CountedMoveLookUps();
-        EXPECT_EQ(after.namesTried - before.namesTried, c.tried);
-        EXPECT_EQ(after.listings - before.listings, c.listings);
-    }
-    // One more of the same name: the listing kept by the folder, and the
-    // move it followed, say which name is free.
-    dir.Write("Retorno/x.err", "3");
-    const auto before = detail::CountedMoveLookUps();
-    EXPECT_EQ(retorno.MoveTo("x.err", erro), "x.10002.err");
-    EXPECT_EQ(detail::CountedMoveLookUps().listings, before.listings);
-    EXPECT_EQ(dir.Read("Erro/x.10001.err"), "1");
-    EXPECT_EQ(dir.Read("Erro/x.10002.err"), "3");
-    EXPECT_EQ(dir.Read("Erro/x.err"), "0");
+    EXPECT_EQ(dir.Read("raiz-real/123/" + erroNow + "/a-mdfe.err"), "a");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "fora"), fs::directory_iterator()), kWindows ? 0 : 1);
+    // Once let go, it is an ordinary folder again.
+    { HeldFolder released = std::move(erro); }
+    EXPECT_NO_THROW(fs::rename(dir.path() / "raiz-real" / "123" / erroNow, dir.path() / "raiz-real" / "123" / "Erro2"));
 }
 
 // Made one level at a time from the root, never where a link leads.
 TEST(CreateFolderBelow, NeverThroughALink) {
     TempDir dir;
-    fs::create_directories(dir.path() / "raiz/123");
+    fs::create_directories(dir.path() / "raiz" / "123");
     fs::create_directories(dir.path() / "fora");
-    fs::create_directory_symlink(dir.path() / "fora", dir.path() / "raiz/123/Enviado");
+    ASSERT_TRUE(MakeFolderLink(dir.path() / "fora", dir.path() / "raiz" / "123" / "Enviado"));
     const std::string raiz = dir.str() + "raiz\\";
     EXPECT_TRUE(CreateFolderBelow(raiz, raiz + "123\\Retorno\\"));
-    EXPECT_TRUE(fs::is_directory(dir.path() / "raiz/123/Retorno"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "raiz" / "123" / "Retorno"));
     EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "123\\Retorno\\"));   // already there
     EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "123\\Enviado\\Autorizados\\"));
     EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "999\\Retorno\\"));   // parents are not made
@@ -661,7 +478,7 @@ TEST(LastWriteTime, LocalTimeRoundedDownToEvenSeconds) {
         int second;
         long nanoseconds;
         int expected;
-    } cases[] = {{30, 0, 30}, {31, 0, 30}, {31, 999999999, 30}, {59, 500000000, 58}, {0, 1, 0}};
+    } cases[] = {{30, 0, 30}, {31, 0, 30}, {31, 999999900, 30}, {59, 500000000, 58}, {0, 100, 0}};
     for (const auto& c : cases) {
         test::SetLocalWriteTime(file, 2015, 3, 10, 14, 25, c.second, c.nanoseconds);
         EXPECT_EQ(LastWriteTime(file), (LocalDateTime{2015, 3, 10, 14, 25, c.expected})) << c.second;
@@ -669,7 +486,7 @@ TEST(LastWriteTime, LocalTimeRoundedDownToEvenSeconds) {
     EXPECT_EQ(LastWriteTime(dir.str() + "nada.exe"), std::nullopt);
 }
 
-TEST(ReadFirstLine, RawBytesUpToTheFirstLineEnd) {
+TEST(FirstLine, RawBytesUpToTheFirstLineEnd) {
     TempDir dir;
     struct Case {
         std::string content;
@@ -690,168 +507,39 @@ TEST(ReadFirstLine, RawBytesUpToTheFirstLineEnd) {
         {std::string(6000, 'x') + "\nmore", std::string(6000, 'x')},    // longer than one read
         {std::string(20000, 'y'), std::string(kFirstLineBytes, 'y')},   // read so far and no further
     };
+    fs::create_directory(dir.path() / "Dados");
+    const HeldFolder dados(dir.str() + "Dados");
     for (const auto& c : cases) {
-        const std::string file = dir.Write("Conectado.txt", c.content);
-        EXPECT_EQ(ReadFirstLine(file), c.line);
+        const std::string file = dir.Write("Dados/Conectado.txt", c.content);
         EXPECT_EQ(ReadFirstLineSharedRead(file), c.line);
+        EXPECT_EQ(dados.FirstLine("Conectado.txt"), c.line);
     }
-    EXPECT_EQ(ReadFirstLine(dir.str() + "nada.txt"), std::nullopt);
+    fs::create_directory(dir.path() / "Dados" / "pasta");
     EXPECT_EQ(ReadFirstLineSharedRead(dir.str() + "nada.txt"), std::nullopt);
-    EXPECT_EQ(ReadFirstLine(dir.str()), std::nullopt);   // a folder cannot be read
+    EXPECT_EQ(ReadFirstLineSharedRead(dir.str() + "Dados"), std::nullopt);   // a folder cannot be read
+    EXPECT_EQ(dados.FirstLine("nada.txt"), std::nullopt);
+    EXPECT_EQ(dados.FirstLine("pasta"), std::nullopt);
 }
 
-// Another program holding "Conectado.txt" with a lock of the given kind. The
-// lock is taken in a child process, because POSIX record locks belong to a
-// process and never conflict with the process's own.
-class LockingProcess {
-public:
-    LockingProcess(const std::string& path, short lockType) {
-        int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            int fd = open(path.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = lockType;
-            lock.l_whence = SEEK_SET;
-            char ok = fd >= 0 && fcntl(fd, F_SETLKW, &lock) == 0 ? '1' : '0';
-            (void)!write(ready[1], &ok, 1);
-            char ignored;
-            (void)!read(release[0], &ignored, 1);   // until the test closes its end
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        releaseFd_ = release[1];
-        char ok = '0';
-        locked_ = read(ready[0], &ok, 1) == 1 && ok == '1';
-        close(ready[0]);
-    }
-    ~LockingProcess() { Release(); }
-    bool Locked() const { return locked_; }
-    void Release() {
-        if (pid_ <= 0) return;
-        close(releaseFd_);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int releaseFd_ = -1;
-    bool locked_ = false;
-};
-
-TEST(ReadFirstLineSharedRead, FailsWhileAnotherProgramHoldsAWriteLock) {
+// The marker the ERP writes is not read while another program writes it
+// (holds it open for writing on Windows, a write lock under POSIX); readers
+// share it, and a read of a result's first line does not care.
+TEST(FirstLine, TheSharedReadWaitsForNoWriter) {
     TempDir dir;
-    const std::string file = dir.Write("Dados/Conectado.txt", "DESCONECTAR\r\n");
+    const std::string marker = dir.Write("Dados/Conectado.txt", "DESCONECTAR\r\n");
+    const HeldFolder dados(dir.str() + "Dados");
     {
-        LockingProcess writer(file, F_WRLCK);
-        ASSERT_TRUE(writer.Locked());
+        test::OtherProgramHolds writer(dir.path() / "Dados" / "Conectado.txt", true);
+        ASSERT_TRUE(writer.Holding());
         EXPECT_EQ(ReadFirstLineSharedRead(dir.str() + "Dados\\Conectado.txt"), std::nullopt);
-        EXPECT_EQ(ReadFirstLine(file), "DESCONECTAR");   // the plain read does not care
+        EXPECT_EQ(dados.FirstLine("Conectado.txt"), "DESCONECTAR");
     }
-    EXPECT_EQ(ReadFirstLineSharedRead(file), "DESCONECTAR");   // released
+    EXPECT_EQ(ReadFirstLineSharedRead(marker), "DESCONECTAR");   // released
 
-    LockingProcess reader(file, F_RDLCK);
-    ASSERT_TRUE(reader.Locked());
-    EXPECT_EQ(ReadFirstLineSharedRead(file), "DESCONECTAR");   // readers share
+    test::OtherProgramHolds reader(dir.path() / "Dados" / "Conectado.txt", false);
+    ASSERT_TRUE(reader.Holding());
+    EXPECT_EQ(ReadFirstLineSharedRead(marker), "DESCONECTAR");   // readers share
 }
-
-#else   // the Win32 back end
-
-// The folders of a pass, held open: listed, read and moved through their
-// handles, and not to be renamed away while held.
-TEST(Win32Files, AHeldFolderIsListedReadAndMovedThroughItsHandle) {
-    TempDir dir;
-    dir.Write("raiz\\123\\Retorno\\a-mdfe.err", "a\r\nsegunda");
-    dir.Write("raiz\\123\\Retorno\\b-mdfe.err", "b");
-    dir.Write("raiz\\123\\Erro\\b-mdfe.err", "antigo");
-    const std::string raiz = dir.str() + "raiz\\";
-    HeldFolder retorno(raiz, raiz + "123\\Retorno\\");
-    HeldFolder erro(raiz, raiz + "123\\Erro");
-    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), Error);
-    EXPECT_EQ(retorno.List("*-mdfe.err*"), (std::vector<std::string>{"a-mdfe.err", "b-mdfe.err"}));
-    EXPECT_EQ(retorno.Read("a-mdfe.err", kMaxTreeFileBytes), "a\r\nsegunda");
-    EXPECT_EQ(retorno.FirstLine("a-mdfe.err"), "a");
-    EXPECT_TRUE(retorno.Stamp("a-mdfe.err"));
-    EXPECT_EQ(retorno.Stamp("nada.err"), std::nullopt);
-    EXPECT_EQ(retorno.Stamp("..\\Erro\\b-mdfe.err"), std::nullopt);   // a name, never a path
-    EXPECT_EQ(retorno.MoveTo("a-mdfe.err", erro), "a-mdfe.err");
-    EXPECT_EQ(retorno.MoveTo("B-MDFE.ERR", erro), "B-MDFE.2.ERR");   // taken in another letter case
-    EXPECT_EQ(dir.Read("raiz\\123\\Erro\\b-mdfe.err"), "antigo");
-    EXPECT_EQ(dir.Read("raiz\\123\\Erro\\B-MDFE.2.ERR"), "b");
-    // Nobody renames a held folder away (to put a link in its place).
-    const std::wstring held = test::U8(raiz + "123\\Retorno").wstring();
-    const std::wstring away = test::U8(raiz + "123\\Retorno.velho").wstring();
-    EXPECT_FALSE(::MoveFileExW(held.c_str(), away.c_str(), 0));
-    { HeldFolder released = std::move(retorno); }
-    EXPECT_TRUE(::MoveFileExW(held.c_str(), away.c_str(), 0));
-}
-
-// "x.err" arriving where x.2.err to x.10000.err were planted: one listing of
-// the folder and one more name, not ten thousand tries.
-TEST(Win32Files, ATakenNameCostsOneListingNotATryPerName) {
-    TempDir dir;
-    dir.Write("Erro\\x.err", "0");
-    for (int n = 2; n <= 10000; ++n) dir.Write("Erro\\x." + std::to_string(n) + ".err", "0");
-    dir.Write("Retorno\\x.err", "novo");
-    HeldFolder retorno(dir.str() + "Retorno");
-    HeldFolder erro(dir.str() + "Erro");
-    const auto before = detail::CountedMoveLookUps();
-    EXPECT_EQ(retorno.MoveTo("x.err", erro), "x.10001.err");
-    const auto after = detail::CountedMoveLookUps();
-    EXPECT_EQ(after.namesTried - before.namesTried, 2u);
-    EXPECT_EQ(after.listings - before.listings, 1u);
-    EXPECT_EQ(dir.Read("Erro\\x.10001.err"), "novo");
-}
-
-// A folder link in the place of a company's folder. Wine 8 makes none of
-// its own (CreateSymbolicLinkW reports success and makes nothing), but shows
-// one made on the Linux side, as a Samba server's share may hold it, as a
-// reparse point: scripts/windows.sh makes such a tree and names it in
-// VELMORA_WINE_LINKS (raiz/123 a folder, raiz/456 a link to fora).
-TEST(Win32Files, AFolderLinkIsNeverHeldNorMadeAFolderIn) {
-    const char* links = std::getenv("VELMORA_WINE_LINKS");
-    if (!links || !*links) GTEST_SKIP() << "no folder link made on the Linux side (VELMORA_WINE_LINKS)";
-    // Wine's drive Z: is the Linux root.
-    std::string raiz = std::string("Z:") + links + "/raiz/";
-    std::replace(raiz.begin(), raiz.end(), '/', '\\');
-    EXPECT_TRUE(HeldFolder(raiz, raiz + "123\\").Path() == raiz + "123\\");
-    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\"), FolderIsLink);
-    EXPECT_THROW(HeldFolder(raiz, raiz + "456\\Retorno\\"), FolderIsLink);
-    EXPECT_FALSE(CreateFolderBelow(raiz, raiz + "456\\Retorno\\"));
-    EXPECT_TRUE(HasLinkBelow(raiz, raiz + "456\\"));
-    EXPECT_TRUE(fs::is_empty(test::U8(std::string("Z:") + links + "/fora")));
-}
-
-// A path that is no exact UTF-8 is never opened under the name its lossy
-// conversion would give, and a listed name that is no exact UTF-16 is
-// never converted into another (Wine makes no such name to list).
-TEST(Win32Files, NamesWhoseConversionIsNotExactAreNeverOpenedAsOthers) {
-    TempDir dir;
-    dir.Write("a\xEF\xBF\xBD-sit.xml", "U+FFFD");   // what "a\xE7-sit.xml" would become
-    EXPECT_THROW(ReadPlainFile(dir.str() + "a\xE7-sit.xml", kMaxTreeFileBytes), Error);
-    EXPECT_FALSE(PlainFileExists(dir.str() + "a\xE7-sit.xml"));
-    EXPECT_EQ(win32::WidenExact("a\xE7"), std::nullopt);
-    EXPECT_EQ(win32::NarrowExact(std::wstring(L"a") + wchar_t(0xD800)), std::nullopt);
-}
-
-TEST(Win32Files, TheMarkerIsNotReadWhileAnotherProgramWritesIt) {
-    TempDir dir;
-    const std::string marker = dir.Write("Dados\\Conectado.txt", "DESCONECTAR\r\n");
-    {
-        std::ofstream writer(dir.path() / "Dados" / "Conectado.txt", std::ios::app);
-        ASSERT_TRUE(writer);
-        EXPECT_EQ(ReadFirstLineSharedRead(marker), std::nullopt);
-        EXPECT_EQ(ReadFirstLine(marker), "DESCONECTAR");   // the plain read does not care
-    }
-    EXPECT_EQ(ReadFirstLineSharedRead(marker), "DESCONECTAR");
-}
-
-#endif
 
 }   // namespace
 }   // namespace velmora::platform

@@ -1,18 +1,11 @@
 // The ERP's INI files, read by the profile rules on both systems; what a
-// back end adds is how it fetches the bytes (a FIFO on a share is POSIX's).
+// back end adds is how it fetches the bytes (a FIFO on a share is POSIX's:
+// posix/IniFileTest.cpp).
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <string>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "tests/support/TempDir.h"
 
@@ -97,24 +90,6 @@ TEST(ReadProfileString, AFileLargerThanTheCapReadsAsNoFile) {
     dir.Write("velmoraempresa.ini", text);
     EXPECT_EQ(ReadProfileString(file, "Database", "name", "?"), "?");
 }
-
-#ifndef _WIN32
-// The server's file lies on a share: a FIFO in its place is no file, and
-// is not waited for (an ordinary open waits for a writer for ever).
-TEST(ReadProfileString, AFifoIsNoFileAndIsNotWaitedFor) {
-    TempDir dir;
-    const std::string fifo = dir.str() + "velmoraempresa.ini";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    auto read = std::async(std::launch::async, [&] { return ReadProfileString(fifo, "Database", "name", "fifo"); });
-    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        // Let the stuck open go, so that the test ends and says why.
-        const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-        if (writer >= 0) close(writer);
-        FAIL() << "the read waited on the FIFO";
-    }
-    EXPECT_EQ(read.get(), "fifo");
-}
-#endif
 
 TEST(ReadProfileString, DecodesAnsiAndSkipsTheByteOrderMark) {
     TempDir dir;

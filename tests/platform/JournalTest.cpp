@@ -1,63 +1,42 @@
-// The journal on a real folder: lines with their local time, rotation to four
-// files, folders it cannot write to, and where it goes by default; on
-// Windows, a folder named as a Brazilian user's profile names it.
-#ifndef _WIN32
-
+// The journal on a real folder, the same on both systems: lines with their
+// local time, rotation to four files, a folder it cannot write to, what a
+// line shows of its text. What only POSIX has (the XDG state folder, the
+// permissions, links, a folder removed while open) is in posix/.
 #include "platform/Journal.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <spdlog/details/os.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "tests/platform/Helpers.h"
+#include "tests/platform/JournalHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora::platform {
 namespace {
 
+using test::kWindows;
 using test::ScopedEnv;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::set<std::string> FilesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string LocalMinute(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
-// The journal is one per process: every test leaves it closed.
-class Journal : public ::testing::Test {
-protected:
-    void TearDown() override { journal::Close(); }
-};
+using Journal = JournalFixture;
 
 TEST_F(Journal, EachLineLandsAtOnceWithItsLocalTimeToTheMillisecond) {
-    // A zone far from UTC, so that a journal in UTC shows.
-    ScopedEnv zone("TZ", "BRT3");
+    // A zone far from UTC, so that a journal in UTC shows (under Wine the
+    // zone is the Linux side's, which the test cannot change).
+    ScopedEnv zone("TZ", kWindows ? std::optional<std::string>() : "BRT3");
     tzset();
     TempDir dir;
     const fs::path folder = dir.path() / "state" / "velmoraMonitorMDFe";
@@ -145,18 +124,6 @@ TEST_F(Journal, AFolderItCannotWriteToLeavesItClosedAndSilent) {
         EXPECT_NO_THROW(journal::Write("dropped"));
     }
     EXPECT_EQ(dir.Read("bloqueio"), "a file, not a folder");
-}
-
-TEST_F(Journal, AFolderThatGoesAwayWhileOpenDropsLinesQuietly) {
-    TempDir dir;
-    const fs::path folder = dir.path() / "some";
-    journal::detail::OpenAt(folder.string(), 1024);
-    journal::Write("first");
-    fs::remove_all(folder);
-    dir.Write("some", "a file now");   // rotation cannot make its files either
-    for (int i = 0; i < 100; ++i) EXPECT_NO_THROW(journal::Write(std::string(100, 'y')));
-    EXPECT_NO_THROW(journal::Close());
-    EXPECT_EQ(dir.Read("some"), "a file now");
 }
 
 // The text part of the only line of the journal in `folder`.
@@ -316,161 +283,39 @@ TEST_F(Journal, AVeryLongTextIsCutBetweenCharactersWithAMarker) {
     EXPECT_EQ(OnlyText(dir.path()), std::string(4096, 'b'));
 }
 
-// The permissions without the file type bits.
-unsigned Mode(const fs::path& path) {
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
-
-// No umask to hide what the code asks for: whatever is created with wider
-// permissions shows.
-class NoUmask {
-public:
-    NoUmask() : saved_(::umask(0)) {}
-    ~NoUmask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
-
-TEST_F(Journal, FolderAndFilesAreTheUsersAlone) {
-    NoUmask noUmask;
-    {
-        // Made anew: private from the start, through every rotation.
-        TempDir dir;
-        const fs::path folder = dir.path() / "state" / "velmoraMonitorMDFe";
-        journal::detail::OpenAt(folder.string(), 1024);
-        for (int i = 0; i < 100; ++i) journal::Write(std::string(100, 'r'));
-        EXPECT_EQ(Mode(folder), 0700u);
-        EXPECT_EQ(FilesIn(folder),
-                  (std::set<std::string>{"monitor.log", "monitor.1.log", "monitor.2.log", "monitor.3.log"}));
-        for (const std::string& name : FilesIn(folder)) EXPECT_EQ(Mode(folder / name), 0600u) << name;
-    }
-    {
-        // Left wide by an older run: tightened at open.
-        TempDir dir;
-        const fs::path folder = dir.path() / "j";
-        dir.Write("j/monitor.log", "old\n");
-        dir.Write("j/monitor.2.log", "older\n");
-        fs::permissions(folder, fs::perms::all);
-        fs::permissions(folder / "monitor.log", fs::perms::all);
-        fs::permissions(folder / "monitor.2.log", fs::perms::owner_read | fs::perms::others_read);
-        journal::OpenAt(folder.string());
-        journal::Write("new");
-        EXPECT_EQ(Mode(folder), 0700u);
-        EXPECT_EQ(Mode(folder / "monitor.log"), 0600u);
-        EXPECT_EQ(Mode(folder / "monitor.2.log"), 0600u);
-        EXPECT_EQ(Lines(folder / "monitor.log").size(), 2u);
-        journal::Close();
-
-        // Gone while open: the next file made is private again.
-        fs::remove_all(folder);
-        journal::OpenAt(folder.string());
-        fs::remove_all(folder);
-        journal::detail::OpenAt(folder.string(), 1024);
-        journal::Write("again");
-        EXPECT_EQ(Mode(folder), 0700u);
-        EXPECT_EQ(Mode(folder / "monitor.log"), 0600u);
-    }
-}
-
-TEST_F(Journal, ALinkOrAnotherUsersFolderLeavesItClosed) {
-    TempDir dir;
-    // A link in the journal file's place is not followed to its target.
-    dir.Write("alvo", "someone else's file");
-    dir.Write("j/placeholder", "");
-    fs::create_symlink(dir.path() / "alvo", dir.path() / "j/monitor.log");
-    // A link in the folder's place.
-    fs::create_directory(dir.path() / "real");
-    fs::create_directory_symlink(dir.path() / "real", dir.path() / "ligada");
-    for (const fs::path& folder : {dir.path() / "j", dir.path() / "ligada"}) {
-        SCOPED_TRACE(folder);
-        journal::OpenAt(folder.string());
-        EXPECT_EQ(journal::Folder(), "");
-        journal::Write("dropped");
-    }
-    EXPECT_EQ(dir.Read("alvo"), "someone else's file");
-    EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
-
-    // A folder of another user is neither used nor changed.
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
-    const fs::path theirs = dir.path() / "alheia";
-    fs::create_directory(theirs);
-    fs::permissions(theirs, fs::perms::all);
-    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    journal::OpenAt(theirs.string());
-    EXPECT_EQ(journal::Folder(), "");
-    EXPECT_EQ(Mode(theirs), 0777u);
-    EXPECT_TRUE(fs::is_empty(theirs));
-}
-
-TEST_F(Journal, DefaultFolderFollowsXdgStateHomeElseHome) {
-    struct Case {
-        std::optional<std::string> xdg;
-        const char* expected;
-    } cases[] = {
-        {"/var/estado", "/var/estado/velmoraMonitorMDFe"},
-        {std::nullopt, "/home/operador/.local/state/velmoraMonitorMDFe"},
-        {"", "/home/operador/.local/state/velmoraMonitorMDFe"},
-        {"relativo/estado", "/home/operador/.local/state/velmoraMonitorMDFe"},   // not absolute: ignored
-    };
-    ScopedEnv home("HOME", "/home/operador");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.xdg.value_or("(unset)"));
-        ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
-        EXPECT_EQ(journal::DefaultFolder(), c.expected);
-    }
-
-    // Open() makes the whole path and writes there.
-    TempDir dir;
-    {
-        ScopedEnv xdg("XDG_STATE_HOME", std::nullopt);
-        ScopedEnv realHome("HOME", dir.str() + "casa");
-        journal::Open();
-        EXPECT_EQ(journal::Folder(), dir.str() + "casa/.local/state/velmoraMonitorMDFe");
-    }
-    {
-        ScopedEnv xdg("XDG_STATE_HOME", dir.str() + "estado");
-        journal::Open();   // opening again moves the journal
-        EXPECT_EQ(journal::Folder(), dir.str() + "estado/velmoraMonitorMDFe");
-        journal::Write("aqui");
-    }
-    EXPECT_EQ(Lines(dir.path() / "estado/velmoraMonitorMDFe/monitor.log").size(), 1u);
-    EXPECT_EQ(Lines(dir.path() / "casa/.local/state/velmoraMonitorMDFe/monitor.log").size(), 0u);
-}
-
-}   // namespace
-}   // namespace velmora::platform
-
-#else   // the Win32 back end
-
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "platform/Journal.h"
-#include "tests/support/TempDir.h"
-
-namespace velmora::platform {
-namespace {
-
 // The folder as a Brazilian user's profile names it: the journal opens it by
-// its wide name, and a line's control characters are shown, not obeyed.
-TEST(Journal, WritesItsLinesIntoAFolderWithAccentsAndEscapesControlCharacters) {
-    test::TempDir dir;
+// its wide name on Windows, by its bytes on Linux.
+TEST_F(Journal, WritesItsLinesIntoAFolderWithAccents) {
+    TempDir dir;
     for (const std::string folder : {"diario", "Di\xC3\xA1rio Jo\xC3\xA3o"}) {
         SCOPED_TRACE(folder);
         journal::OpenAt(dir.str() + folder);
         EXPECT_NE(journal::Folder(), "");
-        journal::Write("arquivo 1-sit.xml: aceito \x1b[31m");
+        journal::Write("arquivo 1-sit.xml: aceito");
         journal::Close();
-        const std::string log = dir.Read(folder + "\\monitor.log");
-        EXPECT_NE(log.find("arquivo 1-sit.xml: aceito \\x1b[31m"), std::string::npos) << log;
+        EXPECT_NE(dir.Read(folder + "/monitor.log").find("arquivo 1-sit.xml: aceito"), std::string::npos);
     }
+}
+
+// spdlog and fmt come header-only (in the Windows build from Debian's
+// headers, through the build's staging folder); the journal's lines are
+// UTF-8 and must reach the file byte for byte, whatever the C runtime's text
+// mode or code page would make of them.
+TEST(JournalLibrary, WritesUtf8LinesByteForByte) {
+    TempDir dir;
+    const std::string line = "Emiss\xC3\xA3o n\xC2\xBA 5: a\xC3\xA7\xC3\xA3o conclu\xC3\xAD"
+                             "da \xE2\x82\xAC";
+    {
+        spdlog::logger logger(
+            "portable", std::make_shared<spdlog::sinks::basic_file_sink_st>((dir.path() / "journal.log").native()));
+        logger.set_pattern("%v");
+        logger.info(line);
+        logger.info("{} {}", 104, "Lote processado");
+        logger.flush();
+    }
+    const std::string eol = spdlog::details::os::default_eol;
+    EXPECT_EQ(dir.Read("journal.log"), line + eol + "104 Lote processado" + eol);
 }
 
 }   // namespace
 }   // namespace velmora::platform
-
-#endif

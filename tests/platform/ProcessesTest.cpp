@@ -1,22 +1,15 @@
-// The processes service in both suites: starting programs, the viewer of a
-// rejected file, the program's folder at start and the exit check, by the
-// POSIX back end on Linux and the Win32 one under Wine; the splitting of a
-// command line, which both share.
-#ifndef _WIN32
-
+// The processes service, one contract for both back ends: which names of
+// "Erro" are offered to the viewer, the program's folder at start, and the
+// splitting of a command line (what a Windows program receives, and what the
+// Linux program hands a Windows program run through Wine). Starting
+// programs and the exit check are each system's own: posix/ and win32/.
 #include "platform/Processes.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/platform/Helpers.h"
 #include "tests/support/ProgramAt.h"
@@ -25,209 +18,8 @@
 namespace velmora::platform {
 namespace {
 
-using test::ScopedEnv;
 using test::TempDir;
-using test::WaitUntil;
 namespace fs = std::filesystem;
-
-// A process started for a test and killed and reaped at the end. The
-// constructor returns once the child has run execv (or `body`), so that
-// /proc already shows what the test wants to see.
-class ChildProcess {
-public:
-    // execv(program, argv).
-    ChildProcess(const std::string& program, const std::vector<std::string>& args)
-        : ChildProcess([&] {
-              std::vector<char*> argv;
-              for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-              argv.push_back(nullptr);
-              execv(program.c_str(), argv.data());
-          }) {}
-
-    // Runs `body` in the child; if it returns, the child reports and waits.
-    explicit ChildProcess(const std::function<void()>& body) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            body();
-            close(fds[1]);   // not an execv: say we are ready ourselves
-            for (;;) pause();
-        }
-        close(fds[1]);
-        char ignored;
-        while (read(fds[0], &ignored, 1) < 0 && errno == EINTR) {}
-        close(fds[0]);
-    }
-    ~ChildProcess() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string CopyExecutable(const TempDir& dir, const std::string& from, const std::string& name) {
-    fs::path to = dir.path() / name;
-    fs::copy_file(from, to);
-    fs::permissions(to, fs::perms::owner_all);
-    return to.string();
-}
-
-TEST(IsProcessRunning, FindsAProgramByItsFileName) {
-    TempDir dir;
-    const std::string name = "velmoraTeste-" + std::to_string(getpid()) + ".exe";
-    const std::string program = CopyExecutable(dir, "/bin/sleep", name);
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-
-    EXPECT_FALSE(IsProcessRunning(name));
-    {
-        ChildProcess child(program, {name, "30"});
-        EXPECT_TRUE(IsProcessRunning(name));
-        EXPECT_TRUE(IsProcessRunning(upper));                                         // letter case is ignored
-        EXPECT_TRUE(IsProcessRunning(program));                                       // the whole name counts too
-        EXPECT_FALSE(IsProcessRunning("velmoraTeste-" + std::to_string(getpid())));   // no partial names
-    }
-    EXPECT_FALSE(IsProcessRunning(name));   // ended
-}
-
-TEST(IsProcessRunning, FindsAWindowsProgramByItsFirstArgument) {
-    // Under Wine the process is the Wine loader; its first argument is the
-    // Windows path of the program.
-    const std::string name = "velmoraWin" + std::to_string(getpid()) + ".exe";
-    EXPECT_FALSE(IsProcessRunning(name));
-    ChildProcess child("/bin/sleep", {"C:\\velmora\\" + name, "30"});
-    EXPECT_TRUE(IsProcessRunning(name));
-    EXPECT_TRUE(IsProcessRunning("VELMORAWIN" + std::to_string(getpid()) + ".EXE"));
-}
-
-// A terminal server runs every user's ERP: only the monitor's own user's
-// programs count, whatever identity they take on. Tests run as root, which
-// can start a program as another user.
-TEST(IsProcessRunning, OnlyThisUsersProgramsCount) {
-    if (getuid() != 0) GTEST_SKIP() << "starting a program as another user needs root";
-    const std::string name = "velmoraUsuario" + std::to_string(getpid()) + ".exe";
-    const std::string path = "C:\\velmora\\" + name;
-    auto asUser = [&](uid_t user) {
-        return [&, user] {
-            if (setgid(65534) != 0 || setuid(user) != 0) _exit(1);
-            char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
-            execv("/bin/sleep", argv);
-        };
-    };
-    {
-        // Another user's, even when it takes on our effective id.
-        ChildProcess other([&] {
-            if (setgid(65534) != 0 || setresuid(65534, 0, 0) != 0) _exit(1);
-            char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
-            execv("/bin/sleep", argv);
-        });
-        ChildProcess nobody(asUser(65534));
-        EXPECT_FALSE(IsProcessRunning(name));
-    }
-    ChildProcess ours("/bin/sleep", {path, "30"});
-    EXPECT_TRUE(IsProcessRunning(name));
-}
-
-TEST(IsProcessRunning, FindsAShortNameByTheKernelName) {
-    // The kernel keeps up to 15 bytes of a name; a process may set its own.
-    const std::string name = "velmC" + std::to_string(getpid() % 100000);
-    EXPECT_FALSE(IsProcessRunning(name));
-    ChildProcess child([&] { prctl(PR_SET_NAME, name.c_str()); });
-    EXPECT_TRUE(IsProcessRunning(name));
-}
-
-// A script that records where it ran and what it got, one line each, and
-// publishes the record in one step so that the test never reads half of it.
-std::string WriteRecorder(const TempDir& dir, const std::string& relative, const std::string& record) {
-    const std::string script =
-        dir.Write(relative, "#!/bin/sh\n"
-                            "{ pwd -P; for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
-                                record +
-                                ".tmp'\n"
-                                "/bin/mv '" +
-                                record + ".tmp' '" + record + "'\n");
-    fs::permissions(script, fs::perms::owner_all);
-    return script;
-}
-
-std::vector<std::string> ReadRecord(const std::string& path) {
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(path); })) << "nothing recorded at " << path;
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// Neither the program nor the helper that detached it is left as our child.
-void ExpectNoChildren() {
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-}
-
-TEST(StartProgram, RunsWithTheSplitArgumentsInTheWorkingFolder) {
-    TempDir dir;
-    const std::string record = dir.str() + "record.txt";
-    const std::string script = WriteRecorder(dir, "bin/recorder", record);
-    fs::create_directory(dir.path() / "work dir");
-
-    int pid = StartProgram(script, "ARQUIVO=\"D:\\Meus Documentos\\a.xml\" COPIAS=1 \"\"", dir.str() + "work dir\\");
-    EXPECT_GT(pid, 0);
-    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fs::canonical(dir.path() / "work dir").string(), script,
-                                                            "ARQUIVO=D:\\Meus Documentos\\a.xml", "COPIAS=1", ""}));
-    ExpectNoChildren();
-}
-
-TEST(StartProgram, ProgramPathGoesThroughTheDriveMapAndAMissingFolderIsIgnored) {
-    TempDir dir;
-    fs::create_directories(dir.path() / "prefix/dosdevices");
-    fs::create_directories(dir.path() / "driveC/unimake");
-    fs::create_directory_symlink(dir.path() / "driveC", dir.path() / "prefix/dosdevices/c:");
-    ScopedEnv wine("WINEPREFIX", (dir.path() / "prefix").string());
-    const std::string record = dir.str() + "record.txt";
-    WriteRecorder(dir, "driveC/unimake/unidanfe", record);
-
-    EXPECT_GT(StartProgram("C:\\unimake\\unidanfe", "", "c:\\unimake\\semPasta"), 0);
-    auto lines = ReadRecord(record);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], fs::canonical(fs::current_path()).string());
-    EXPECT_EQ(lines[1], dir.str() + "prefix/dosdevices/c:/unimake/unidanfe");
-}
-
-TEST(StartProgram, WindowsExecutableRunsThroughWine) {
-    TempDir dir;
-    const std::string record = dir.str() + "record.txt";
-    // A stand-in for wine on PATH records how it was called.
-    const std::string wine = WriteRecorder(dir, "bin/wine", record);
-    ScopedEnv path("PATH", dir.str() + "bin");
-    const std::string program = dir.Write("velmoraAtualizador.exe", std::string("MZ\x90\0\3", 5));
-
-    EXPECT_GT(StartProgram(program, "@F1 @MD:\\Atualiza @A\"x y.exe\"", ""), 0);
-    EXPECT_EQ(ReadRecord(record), (std::vector<std::string>{fs::canonical(fs::current_path()).string(), wine, program,
-                                                            "@F1", "@MD:\\Atualiza", "@Ax y.exe"}));
-    ExpectNoChildren();
-}
-
-TEST(StartProgram, ProgramThatCannotRunGivesMinusOne) {
-    TempDir dir;
-    ScopedEnv path("PATH", dir.str() + "bin");   // no wine here
-    const std::string data = dir.Write("leiame.txt", "text");
-    fs::permissions(data, fs::perms::owner_all);
-    const std::string windows = dir.Write("x.exe", "MZ");
-    fs::permissions(windows, fs::perms::owner_all);
-
-    EXPECT_EQ(StartProgram(dir.str() + "nada.exe", "", ""), -1);
-    EXPECT_EQ(StartProgram(dir.str() + "leiame.txt", "", ""), -1);   // executable bit, no format
-    EXPECT_EQ(StartProgram(windows, "", ""), -1);                    // a Windows program without wine
-    EXPECT_EQ(StartProgram("velmora-no-such-program", "", ""), -1);
-    ExpectNoChildren();
-}
 
 TEST(ViewableName, OnlyADocumentsNameIsEverOffered) {
     struct Case {
@@ -264,130 +56,12 @@ TEST(ViewableName, OnlyADocumentsNameIsEverOffered) {
 TEST(StartInProgramFolder, TheProgramsFolderBecomesTheCurrentOne) {
     TempDir share, program;
     const std::string before = fs::current_path().string();
-    test::ProgramAt at(program.str() + "velmoraMonitorMDFe");
+    test::ProgramAt at(program.str() + (test::kWindows ? "velmoraMonitorMDFe.exe" : "velmoraMonitorMDFe"));
     fs::current_path(share.path());
     StartInProgramFolder();
     EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(program.path()));
     fs::current_path(before);
 }
-
-// Capturing a program's output (the desktop folder comes from xdg-user-dir).
-TEST(CaptureProgramOutput, OutputOnlyWhenTheProgramEndsWell) {
-    EXPECT_EQ(CaptureProgramOutput({"printf", "%s|%s", "a b", "c"}), "a b|c");
-    EXPECT_EQ(CaptureProgramOutput({"false"}), std::nullopt);
-    EXPECT_EQ(CaptureProgramOutput({"no-such-program-here"}), std::nullopt);
-    EXPECT_EQ(CaptureProgramOutput({}), std::nullopt);
-}
-
-}   // namespace
-}   // namespace velmora::platform
-
-#else   // the Win32 back end
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include "platform/Error.h"
-#include "platform/Processes.h"
-#include "platform/backend/Processes.h"
-#include "platform/win32/Wide.h"
-#include "tests/support/ProgramAt.h"
-#include "tests/support/TempDir.h"
-
-namespace velmora {
-namespace {
-
-namespace fs = std::filesystem;
-
-using test::U8;
-using Folder = test::TempDir;
-namespace win32 = platform::win32;
-
-// Started with the share as its current folder, the program works from its
-// own, and a library planted in the share is never loaded by its bare name.
-TEST(Win32Services, TheProgramStartsInItsOwnFolderAndLoadsNothingFromTheShare) {
-    Folder share, program;
-    wchar_t system[MAX_PATH + 1] = {};
-    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
-    ASSERT_TRUE(::CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
-                            (share.path() / "velmora-plantada.dll").wstring().c_str(), FALSE));
-    wchar_t before[MAX_PATH + 1] = {};
-    ::GetCurrentDirectoryW(MAX_PATH + 1, before);
-    ASSERT_TRUE(::SetCurrentDirectoryW(share.path().wstring().c_str()));
-    {
-        test::ProgramAt at(program.str() + "velmoraMonitorMDFe.exe");
-        platform::StartInProgramFolder();
-    }
-    wchar_t now[MAX_PATH + 1] = {};
-    ::GetCurrentDirectoryW(MAX_PATH + 1, now);
-    EXPECT_EQ(fs::equivalent(fs::path(now), program.path()), true) << win32::Narrow(now);
-    HMODULE planted = ::LoadLibraryW(L"velmora-plantada.dll");
-    EXPECT_EQ(planted, nullptr);
-    if (planted) ::FreeLibrary(planted);
-    // With the share current again, the bare name is still not looked for
-    // there.
-    ASSERT_TRUE(::SetCurrentDirectoryW(share.path().wstring().c_str()));
-    planted = ::LoadLibraryW(L"velmora-plantada.dll");
-    EXPECT_EQ(planted, nullptr);
-    if (planted) ::FreeLibrary(planted);
-    ::SetCurrentDirectoryW(before);
-}
-
-TEST(Win32Services, FindsAProgramByNameInAnyLetterCaseAndStartsNoMissingOne) {
-    Folder dir;
-    EXPECT_TRUE(platform::IsProcessRunning("test_portable.exe"));
-    EXPECT_TRUE(platform::IsProcessRunning("TEST_PORTABLE.EXE"));
-    EXPECT_FALSE(platform::IsProcessRunning("velmoraEmpresa.exe"));
-    EXPECT_NE(platform::ProcessTag(), "");
-    EXPECT_EQ(platform::StartProgram(dir.str() + "nao-existe.exe", "", ""), -1);
-}
-
-// On a terminal server the process list holds every session's ERP; Wine
-// has one session only, so the rule is fed the entries another session's
-// programs would give.
-TEST(Win32Services, TheExitCheckCountsOnlyTheErpOfTheMonitorsSession) {
-    using platform::backend::SessionProcess;
-    constexpr std::uint32_t own = 2;
-    const struct {
-        std::vector<SessionProcess> processes;
-        bool running;
-    } cases[] = {
-        {{{"velmoraEmpresa.exe", 2}}, true},
-        {{{"VELMORAEMPRESA.EXE", 2}}, true},
-        {{{"velmoraEmpresa.exe", 3}}, false},                             // another user's session
-        {{{"velmoraEmpresa.exe", 0}}, false},                             // a service's
-        {{{"velmoraEmpresa.exe", std::nullopt}}, false},                  // the system would not tell
-        {{{"velmoraEmpresa.exe", 3}, {"velmoraEmpresa.exe", 2}}, true},   // ours among the others
-        {{{"velmoraEmpresa4.exe", 2}, {"velmoraEmpresa.exe", 5}}, false},
-        {{}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.processes.size());
-        EXPECT_EQ(platform::backend::RunsInSession(c.processes, "velmoraEmpresa.exe", own), c.running);
-    }
-}
-
-}   // namespace
-}   // namespace velmora
-
-#endif
-
-// The command line as the C runtime splits it, the same on both systems: what
-// a Windows program receives, and what the Linux program hands a Windows
-// program run through Wine.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "platform/Processes.h"
-
-namespace velmora::platform {
-namespace {
 
 TEST(SplitCommandLine, WindowsRules) {
     struct Case {

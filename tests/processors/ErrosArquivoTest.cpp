@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/CallCount.h"
 #include "platform/FileSystem.h"
 #include "platform/Journal.h"
 #include "processors/Pastas.h"
@@ -112,12 +113,12 @@ TEST_F(ErrorFiles, ATakenNameCostsOneListingNotATryPerName) {
         db.Dir().Write("mdfe/" + kCnpj + "/Erro/MDFe1-eve." + std::to_string(n) + ".err", "0");
     Drop(kCnpj, "MDFe1-eve.err", "novo");
     ui.answers = {false};
-    const auto before = platform::detail::CountedMoveLookUps();
+    const auto before = platform::CountedCalls();
     RunPass(kCnpj);
-    const auto after = platform::detail::CountedMoveLookUps();
+    const auto after = platform::CountedCalls();
     EXPECT_EQ(db.Dir().Read("mdfe/" + kCnpj + "/Erro/MDFe1-eve.10001.err"), "novo");
-    EXPECT_EQ(after.namesTried - before.namesTried, 2u);
-    EXPECT_EQ(after.listings - before.listings, 1u);
+    EXPECT_EQ(after.moveNamesTried - before.moveNamesTried, 2u);
+    EXPECT_EQ(after.moveListings - before.moveListings, 1u);
     EXPECT_EQ(m->counters().iConsultasMDFeErro, 1);
 }
 

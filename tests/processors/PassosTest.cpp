@@ -84,11 +84,10 @@ TEST(SqlValues, LotNumberConversion) {
 TEST(MdfeTest, NameOrFirstLine) {
     test::TempDir dir;
     const std::string ns = "http://www.portalfiscal.inf.br/mdfe";
+    const platform::HeldFolder folder(dir.str());
     // The name decides without opening the file: it need not even exist.
-    EXPECT_TRUE(ArquivoEhMDFe(dir.str() + "mdfe-qualquer.err"));
-    EXPECT_TRUE(ArquivoEhMDFe(dir.str() + "xMdFe.txt"));
-    // A folder name does not count.
-    EXPECT_FALSE(ArquivoEhMDFe(dir.str() + "MDFe/123-rec.err"));
+    EXPECT_TRUE(ArquivoEhMDFe(folder, "mdfe-qualquer.err"));
+    EXPECT_TRUE(ArquivoEhMDFe(folder, "xMdFe.txt"));
 
     struct Case {
         const char* name;
@@ -104,10 +103,10 @@ TEST(MdfeTest, NameOrFirstLine) {
         {"6-sit.err", "", false},
     };
     for (const auto& c : cases) {
-        std::string path = dir.Write(c.name, c.content);
-        EXPECT_EQ(ArquivoEhMDFe(path), c.passes) << c.name;
+        dir.Write(c.name, c.content);
+        EXPECT_EQ(ArquivoEhMDFe(folder, c.name), c.passes) << c.name;
     }
-    EXPECT_FALSE(ArquivoEhMDFe(dir.str() + "missing-rec.xml"));
+    EXPECT_FALSE(ArquivoEhMDFe(folder, "missing-rec.xml"));
 }
 
 TEST(ExchangeFolders, MontaCaminhoAndCriaPastas) {

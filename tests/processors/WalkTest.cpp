@@ -63,13 +63,13 @@ TEST_F(Walk, AFileArrivingAfterThePassListedIsTakenByALaterProcessor) {
 TEST_F(Walk, AnIdlePassReadsItsReturnFolderOnce) {
     CriaPastas(Root(), kCnpj);
     Drop(kCnpj, "leia-me.txt", "no processor's file");
-    const uint64_t before = platform::FileSystemCalls();
+    const uint64_t before = platform::CountedCalls().fileSystem;
     EXPECT_TRUE(m->ProcessaPastaRetorno(Root(), CompanyOf(kCnpj)));
     // The root and the company's folder (an open each), "Retorno", "OK" and
     // "Erro" (an open each), each open counted with its close; the listing:
     // back to the folder's start, one read of its names, one that finds no
     // more.
-    EXPECT_EQ(platform::FileSystemCalls() - before, 5u * 2 + 3);
+    EXPECT_EQ(platform::CountedCalls().fileSystem - before, 5u * 2 + 3);
     Drop(kCnpj, "MDFe1-eve.err", "x");
     ui.answers = {false};
     EXPECT_FALSE(m->ProcessaPastaRetorno(Root(), CompanyOf(kCnpj)));

@@ -1,48 +1,13 @@
-// The desktop shortcut of the first run in both suites: the launcher's Exec
-// value on Linux, the shell link read back through the shell under Wine.
-#ifndef _WIN32
-
-// The launcher that the first run puts on a Linux desktop: its Exec value
-// must start the program whatever its path holds.
+// The shell link the first run puts on a Windows desktop, read back through
+// the shell under Wine.
 #include <gtest/gtest.h>
 
-#include "platform/posix/DesktopEntry.h"
-
-namespace velmora::platform {
-namespace {
-
-TEST(DesktopExecValue, QuotedAndEscapedForDesktopEntries) {
-    struct Case {
-        const char* program;
-        const char* exec;
-    };
-    const Case cases[] = {
-        {"/opt/velmora/velmoraMonitorMDFe", R"("/opt/velmora/velmoraMonitorMDFe")"},
-        {"/opt/meu sistema/prog", R"("/opt/meu sistema/prog")"},
-        {"/opt/a$b`c/prog", R"("/opt/a\\$b\\`c/prog")"},
-        {"/opt/a\"b/prog", R"("/opt/a\\"b/prog")"},
-        {"/opt/a\\b/prog", R"("/opt/a\\\\b/prog")"},
-        {"/opt/100%/prog", R"("/opt/100%%/prog")"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(posix::DesktopExecValue(c.program), c.exec) << c.program;
-}
-
-}   // namespace
-}   // namespace velmora::platform
-
-#else   // the Win32 back end
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/FileSystem.h"
 #include "platform/Shortcut.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/Wide.h"
-#include "tests/support/TempDir.h"
 
 // After Wide.h, which includes windows.h without its min and max macros.
 #include <objidl.h>
@@ -53,8 +18,6 @@ namespace {
 
 using platform::win32::Narrow;
 using platform::win32::Widen;
-namespace fs = std::filesystem;
-using test::TempDir;
 
 // A shell link as the shell reads it back: its target and working folder.
 struct LinkRead {
@@ -75,7 +38,7 @@ LinkRead ReadLink(const std::string& path) {
     return read;
 }
 
-TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplaced) {
+TEST(Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplaced) {
     platform::win32::ComApartment com;
     ASSERT_TRUE(com.Usable());
     const std::string desktop = platform::DesktopFolder();
@@ -104,5 +67,3 @@ TEST(Win32Shortcut, TheFirstRunShortcutStartsTheProgramFromItsFolderAndIsReplace
 
 }   // namespace
 }   // namespace velmora
-
-#endif

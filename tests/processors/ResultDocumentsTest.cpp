@@ -1,27 +1,17 @@
-// The portable part of the tree, built by the Windows compiler and run under
-// Wine, where the C++ runtime, the character type and the XML parser's build
-// are Windows' own: result documents, read from memory and through the
-// Win32 back end, and the journal's library. (The platform's contract tests,
-// tests/platform/, run in both suites.)
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+// Result documents as the processors read them, in both suites: under Wine
+// the C++ runtime, the character type and the XML parser's build are
+// Windows' own, and a result must read the same there.
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <spdlog/logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
 
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "platform/backend/FileSystem.h"
 #include "processors/LeituraXml.h"
+#include "processors/Pastas.h"
 #include "tests/support/TempDir.h"
 
 namespace velmora {
@@ -98,45 +88,20 @@ TEST(ResultDocuments, WhatIsNoDocumentFailsToLoad) {
     }
 }
 
-// spdlog and fmt come header-only from Debian's headers, through the build's
-// staging folder; the journal's lines are UTF-8 and must reach the file byte
-// for byte, whatever the C runtime's text mode or code page would make of them.
-TEST(JournalLibrary, WritesUtf8LinesByteForByte) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("velmora-portable-" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(fs::create_directory(folder));
-    const std::string line = "Emiss\xC3\xA3o n\xC2\xBA 5: a\xC3\xA7\xC3\xA3o conclu\xC3\xAD"
-                             "da \xE2\x82\xAC";
-    {
-        spdlog::logger logger("portable",
-                              std::make_shared<spdlog::sinks::basic_file_sink_st>((folder / "journal.log").native()));
-        logger.set_pattern("%v");
-        logger.info(line);
-        logger.info("{} {}", 104, "Lote processado");
-        logger.flush();
-    }
-    std::ifstream in(folder / "journal.log", std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::string eol = spdlog::details::os::default_eol;
-    EXPECT_EQ(written, line + eol + "104 Lote processado" + eol);
-    fs::remove_all(folder);
-}
-
-TEST(Win32Documents, AResultIsReadThroughTheBackEnd) {
+TEST(ResultDocuments, AResultIsReadThroughTheHeldFolder) {
     test::TempDir dir;
-    const std::string file =
-        dir.Write("1-pro-rec.xml", "\xEF\xBB\xBF<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
-                                   "<cStat>104</cStat><protMDFe><infProt><dhRecbto>2026-12-10T10:16:00-03:00"
-                                   "</dhRecbto></infProt></protMDFe></retConsReciMDFe>\r\n");
+    dir.Write("1-pro-rec.xml", "\xEF\xBB\xBF<retConsReciMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
+                               "<cStat>104</cStat><protMDFe><infProt><dhRecbto>2026-12-10T10:16:00-03:00"
+                               "</dhRecbto></infProt></protMDFe></retConsReciMDFe>\r\n");
+    const platform::HeldFolder retorno(dir.str());
     pugi::xml_document doc;
-    CarregaXml(doc, file);
+    CarregaConteudoXml(doc, retorno.Read("1-pro-rec.xml", kMaxTreeFileBytes), "1-pro-rec.xml");
     pugi::xml_node root = ElementoRaiz(doc);
     EXPECT_EQ(Texto(root, "cStat"), "104");
     EXPECT_EQ(ConverteDataHora(Texto(Container(Container(root, "protMDFe"), "infProt"), "dhRecbto")),
               "10.12.2026 10:16:00");
-    const std::string broken = dir.Write("2-pro-rec.xml", "<retConsReciMDFe><cStat>10");
-    EXPECT_THROW(CarregaXml(doc, broken), Error);
+    dir.Write("2-pro-rec.xml", "<retConsReciMDFe><cStat>10");
+    EXPECT_THROW(CarregaConteudoXml(doc, retorno.Read("2-pro-rec.xml", kMaxTreeFileBytes), "2-pro-rec.xml"), Error);
 }
 
 }   // namespace

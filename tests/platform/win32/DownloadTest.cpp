@@ -1,11 +1,10 @@
-// The download service. On Windows, WinHTTP against a small HTTP server of
-// the test's own on loopback (Winsock, a port the system picks), run under
-// Wine: what each kind of answer comes out as, that the request is the one
-// the updater sends, that the pump runs while it waits and what it throws
-// goes up. The POSIX back end (curl) is tested through the update's own
-// download against local servers (tests/maintenance/BaixaArquivoTest.cpp),
+// The Win32 back end of the download service: WinHTTP against a small HTTP
+// server of the test's own on loopback (Winsock, a port the system picks),
+// run under Wine: what each kind of answer comes out as, that the request is
+// the one the updater sends, that the pump runs while it waits and what it
+// throws goes up. The POSIX back end (curl) is tested through the update's
+// own download against local servers (tests/maintenance/BaixaArquivoTest.cpp),
 // which the Linux suite runs.
-#ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -210,7 +209,7 @@ platform::DownloadOptions Short() {
 
 std::string Length(size_t n) { return "\r\nContent-Length: " + std::to_string(n); }
 
-TEST(Win32Download, EachKindOfAnswerEndsAsItShould) {
+TEST(Download, EachKindOfAnswerEndsAsItShould) {
     Winsock winsock;
     const std::string page = "<html><body>not here</body></html>";
     const std::string program = "MZ" + std::string(3000, '\x90');
@@ -306,7 +305,7 @@ TEST(Win32Download, EachKindOfAnswerEndsAsItShould) {
     }
 }
 
-TEST(Win32Download, SendsOneHttp11GetWithTheGivenHeadersStraightToTheServer) {
+TEST(Download, SendsOneHttp11GetWithTheGivenHeadersStraightToTheServer) {
     Winsock winsock;
     Server server({"HTTP/1.1 200 OK" + Length(2), "MZ"});
     Keeper sink;
@@ -324,7 +323,7 @@ TEST(Win32Download, SendsOneHttp11GetWithTheGivenHeadersStraightToTheServer) {
     EXPECT_EQ(head.find("Accept: */*"), std::string::npos) << head;
 }
 
-TEST(Win32Download, TheSinkAndThePumpStopIt) {
+TEST(Download, TheSinkAndThePumpStopIt) {
     Winsock winsock;
     {
         // A sink that refuses the head hears nothing of the body.
@@ -356,7 +355,7 @@ TEST(Win32Download, TheSinkAndThePumpStopIt) {
     }
 }
 
-TEST(Win32Download, FailsWhenNothingListensOrTheAddressIsNotHttp) {
+TEST(Download, FailsWhenNothingListensOrTheAddressIsNotHttp) {
     Winsock winsock;
     int port = 0;
     { Socket closed(Listen(port)); }   // a port that was free a moment ago
@@ -412,7 +411,7 @@ bool Accepts(int port) {
 // the system vouches for is refused, even one made for the very address.
 // The server is openssl's, run as the Unix program it is, and ended by
 // `timeout` whatever the test does.
-TEST(Win32Download, HttpsRefusesACertificateNoAuthorityVouchesFor) {
+TEST(Download, HttpsRefusesACertificateNoAuthorityVouchesFor) {
     Winsock winsock;
     std::mt19937_64 random{std::random_device{}()};
     const std::string name = "velmora-tls-" + std::to_string(random());
@@ -458,5 +457,3 @@ TEST(Win32Download, HttpsRefusesACertificateNoAuthorityVouchesFor) {
 
 }   // namespace
 }   // namespace velmora
-
-#endif
