@@ -48,7 +48,9 @@ TEST(ExecutablePath, IsTheRunningProgramUnlessALocationIsInPlace) {
     EXPECT_TRUE(program.is_absolute()) << real;
     EXPECT_TRUE(std::filesystem::is_regular_file(program)) << real;
     EXPECT_EQ(real.find(kWindows ? '/' : '\\'), std::string::npos) << real;
-    if (!kWindows) EXPECT_EQ(program, std::filesystem::canonical(program));
+    if (!kWindows) {
+        EXPECT_EQ(program, std::filesystem::canonical(program));
+    }
 
     {
         test::ProgramAt outer("C:\\App\\Monitor\\velmoraMonitorMDFe.exe");
