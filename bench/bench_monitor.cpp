@@ -728,7 +728,12 @@ std::string WindowsCounter(test::WindowsClient client = test::WindowsClient::Fir
     const std::string build = given && *given ? given : std::string(VELMORA_SOURCE_DIR) + "/build-windows";
     const std::string counter = build + "/bench/bench_calls.exe";
     if (!fs::is_regular_file(counter) || !test::WhyNoWindowsClient(client).empty()) return "";
-    return std::system("wine --version >/dev/null 2>&1") == 0 ? counter : "";
+    try {
+        Run({"wine", "--version"});   // Wine is there and starts
+        return counter;
+    } catch (const std::runtime_error&) {
+        return "";
+    }
 }
 
 // The Windows path of a Linux one, through Wine's drive Z:, which shows the
