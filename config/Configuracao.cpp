@@ -14,28 +14,28 @@ std::string PastaExecutavel() { return platform::FolderOf(platform::ExecutablePa
 // Windows finds velmoraEmpresa4.exe when asked for velmoraempresa4.exe; the
 // ERP's files keep whatever letter case their installer gave them, so the
 // name is looked for ignoring case here too.
-bool ExisteIgnorandoCaixa(const std::string& pasta, const std::string& nome) {
+bool ExisteIgnorandoCaixa(const std::string& folder, const std::string& name) {
     try {
-        return !platform::ListFiles(pasta, nome).empty();
+        return !platform::ListFiles(folder, name).empty();
     } catch (const Error&) {
         return false;
     }
 }
 
-std::string CaminhoIgnorandoCaixa(const std::string& pasta, const std::string& nome) {
+std::string CaminhoIgnorandoCaixa(const std::string& folder, const std::string& name) {
     try {
-        auto nomes = platform::ListFiles(pasta, nome);
-        if (!nomes.empty()) return pasta + "\\" + nomes.front();
+        auto names = platform::ListFiles(folder, name);
+        if (!names.empty()) return folder + "\\" + names.front();
     } catch (const Error&) {}
-    return pasta + "\\" + nome;
+    return folder + "\\" + name;
 }
 
 }   // namespace
 
 std::string ArquivoIniLocal() {
-    std::string pasta = PastaExecutavel();
-    std::string base = ExisteIgnorandoCaixa(pasta, "velmoraempresa4.exe") ? "velmoraempresa4" : "velmoraempresa";
-    return CaminhoIgnorandoCaixa(pasta, base + ".ini");
+    std::string folder = PastaExecutavel();
+    std::string base = ExisteIgnorandoCaixa(folder, "velmoraempresa4.exe") ? "velmoraempresa4" : "velmoraempresa";
+    return CaminhoIgnorandoCaixa(folder, base + ".ini");
 }
 
 std::string Configuracao::LocalBanco() const {
@@ -62,9 +62,9 @@ std::string PastaDadosServidor() {
             throw ConfiguracaoAusente("Não foi encontrado o arquivo de inicialização dentro da pasta velmora Empresa");
         return platform::FolderWithSeparatorOf(servidor);
     }
-    std::string pasta = platform::FolderWithSeparatorOf(PastaExecutavel()) + "Dados\\";
-    if (!platform::FolderExists(pasta)) throw ConfiguracaoAusente("Não foi encontrado a pasta Dados no servidor");
-    return pasta;
+    std::string folder = platform::FolderWithSeparatorOf(PastaExecutavel()) + "Dados\\";
+    if (!platform::FolderExists(folder)) throw ConfiguracaoAusente("Não foi encontrado a pasta Dados no servidor");
+    return folder;
 }
 
 }   // namespace velmora

@@ -2,16 +2,16 @@
 
 namespace velmora::db {
 
-std::string DobraAspas(const std::string& texto) {
+std::string DobraAspas(const std::string& text) {
     std::string result;
-    result.reserve(texto.size() + 2);
-    for (char c : texto) {
+    result.reserve(text.size() + 2);
+    for (char c : text) {
         result += c;
         if (c == '\'') result += '\'';
     }
     return result;
 }
 
-std::string Literal(const std::string& texto) { return "'" + DobraAspas(texto) + "'"; }
+std::string Literal(const std::string& text) { return "'" + DobraAspas(text) + "'"; }
 
 }   // namespace velmora::db

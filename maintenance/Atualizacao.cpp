@@ -33,9 +33,9 @@ constexpr const char* kFinalizado = ".\rO Sistema será finalizado.";
 platform::DownloadOptions downloadLimits;
 
 // The updater takes its folders as single words: blanks travel as "§".
-std::string Codifica(const std::string& pasta) {
+std::string Codifica(const std::string& folder) {
     std::string result;
-    for (char c : pasta) {
+    for (char c : folder) {
         if (c == ' ') result += "§";
         else result += c;
     }
@@ -93,8 +93,8 @@ private:
     std::uint64_t limit_;
 };
 
-void Recusa(const std::string& motivo) { platform::journal::Write("atualização: download recusado: " + motivo); }
-void Falha(const std::string& motivo) { platform::journal::Write("atualização: download falhou: " + motivo); }
+void Recusa(const std::string& reason) { platform::journal::Write("atualização: download recusado: " + reason); }
+void Falha(const std::string& reason) { platform::journal::Write("atualização: download falhou: " + reason); }
 
 }   // namespace
 
@@ -220,9 +220,9 @@ bool DownloadUpdater(const std::string& updateFolder, const MessagePump& pump) {
     return baixado || platform::FileExists(atualizador);
 }
 
-bool BaixaArquivo(const std::string& url, const std::string& destino, const MessagePump& pump) {
+bool BaixaArquivo(const std::string& url, const std::string& destination, const MessagePump& pump) {
     // Before anything is sent: a name that is taken is an error of its own.
-    platform::NewFile file(destino);
+    platform::NewFile file(destination);
 
     platform::DownloadOptions options = downloadLimits;
     options.headers = {"Content-Type: application/json", "Content-Encoding: utf-8", "Accept: text/javascript"};

@@ -58,23 +58,23 @@ void CriaAtalho(const UpdateState& estado) {
 std::string PastaAreaTrabalho() { return platform::DesktopFolder(); }
 
 void CopiaExecutaveis(const UpdateState& estado) {
-    const std::string mestre = platform::ReadProfileString(MarkerFile(estado), "configuracao", "pastamestre", "");
+    const std::string master = platform::ReadProfileString(MarkerFile(estado), "configuracao", "pastamestre", "");
     // Without a master folder the mask would be "\*.exe", the root of the
     // drive: nothing there is meant for the update folder.
-    if (mestre.empty()) return;
-    const std::string destino = ReplaceAll(estado.encodedUpdateFolder, "§", " ");
+    if (master.empty()) return;
+    const std::string destination = ReplaceAll(estado.encodedUpdateFolder, "§", " ");
 
     std::vector<std::string> executaveis;
     try {
-        executaveis = platform::ListFiles(mestre, "*.exe");
+        executaveis = platform::ListFiles(master, "*.exe");
     } catch (const Error&) {
         return;   // an unreadable master folder simply has nothing to give
     }
-    for (const auto& nome : executaveis) {
+    for (const auto& name : executaveis) {
         // What the update folder already holds is newer or deliberately
         // different: it is never replaced.
-        if (!platform::FileExists(destino + "\\" + nome))
-            platform::CopyFileTo(mestre + "\\" + nome, destino + "\\" + nome, true);
+        if (!platform::FileExists(destination + "\\" + name))
+            platform::CopyFileTo(master + "\\" + name, destination + "\\" + name, true);
     }
 }
 

@@ -7,12 +7,12 @@ namespace velmora {
 
 namespace {
 
-Outcome TrataErro(CompanyPass& p, const std::string& nome, bool testaMDFe, int32_t Contadores::*contador) {
-    if (testaMDFe && !p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
-    p.Services().MostraArquivo(nome);
-    const auto movido = p.Move(nome, FolderKind::Erro);
-    if (!movido) return NotMoved(p, nome);
-    ++(p.Counters().*contador);
+Outcome TrataErro(CompanyPass& p, const std::string& name, bool checkMdfe, int32_t Contadores::*counter) {
+    if (checkMdfe && !p.ArquivoEhMDFe(name)) return Fate::NotMDFe;
+    p.Services().MostraArquivo(name);
+    const auto movido = p.Move(name, FolderKind::Erro);
+    if (!movido) return NotMoved(p, name);
+    ++(p.Counters().*counter);
     p.PerguntaVerErro(*movido);
     return Fate::Rejected;
 }
@@ -20,23 +20,23 @@ Outcome TrataErro(CompanyPass& p, const std::string& nome, bool testaMDFe, int32
 }   // namespace
 
 // A receipt error is taken whatever its first line says.
-Outcome TrataErroRecibo(CompanyPass& p, const std::string& nome) {
-    return TrataErro(p, nome, false, &Contadores::iLotesErro);
+Outcome TrataErroRecibo(CompanyPass& p, const std::string& name) {
+    return TrataErro(p, name, false, &Contadores::iLotesErro);
 }
-Outcome TrataErroSituacao(CompanyPass& p, const std::string& nome) {
-    return TrataErro(p, nome, true, &Contadores::iConsultasMDFeErro);
+Outcome TrataErroSituacao(CompanyPass& p, const std::string& name) {
+    return TrataErro(p, name, true, &Contadores::iConsultasMDFeErro);
 }
-Outcome TrataErroProcessamento(CompanyPass& p, const std::string& nome) {
-    return TrataErro(p, nome, true, &Contadores::iConfirmacaoErro);
+Outcome TrataErroProcessamento(CompanyPass& p, const std::string& name) {
+    return TrataErro(p, name, true, &Contadores::iConfirmacaoErro);
 }
-Outcome TrataErroMDFe(CompanyPass& p, const std::string& nome) {
-    return TrataErro(p, nome, true, &Contadores::iConfirmacaoErro);
+Outcome TrataErroMDFe(CompanyPass& p, const std::string& name) {
+    return TrataErro(p, name, true, &Contadores::iConfirmacaoErro);
 }
-Outcome TrataErroEnvioLote(CompanyPass& p, const std::string& nome) {
-    return TrataErro(p, nome, true, &Contadores::iConfirmacaoErro);
+Outcome TrataErroEnvioLote(CompanyPass& p, const std::string& name) {
+    return TrataErro(p, name, true, &Contadores::iConfirmacaoErro);
 }
-Outcome TrataErroEvento(CompanyPass& p, const std::string& nome) {
-    return TrataErro(p, nome, true, &Contadores::iConsultasMDFeErro);
+Outcome TrataErroEvento(CompanyPass& p, const std::string& name) {
+    return TrataErro(p, name, true, &Contadores::iConsultasMDFeErro);
 }
 
 }   // namespace velmora

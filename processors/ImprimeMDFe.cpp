@@ -15,33 +15,33 @@ namespace {
 constexpr const char* kImpressor = "c:\\unimake\\uninfe\\unidanfe.exe";
 constexpr const char* kPastaImpressor = "c:\\unimake\\unidanfe";
 
-std::string AnoMes(const platform::LocalDateTime& hoje) {
-    char texto[16];
-    std::snprintf(texto, sizeof texto, "%04d%02d", hoje.year, hoje.month);
-    return texto;
+std::string AnoMes(const platform::LocalDateTime& today) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d", today.year, today.month);
+    return text;
 }
 
 // The 44 digits of a stored key ("MDFe" and the 44); "" when it has not that form.
-std::string_view KeyDigits(std::string_view chave) {
-    if (chave.size() == 48) chave.remove_prefix(4);
-    if (chave.size() != 44) return {};
-    for (char c : chave)
+std::string_view KeyDigits(std::string_view key) {
+    if (key.size() == 48) key.remove_prefix(4);
+    if (key.size() != 44) return {};
+    for (char c : key)
         if (c < '0' || c > '9') return {};
-    return chave;
+    return key;
 }
 
 // The year and month of emission the access key carries (its positions 3 to
 // 6, "AAMM"), as the folder name "20AAMM"; "" when the key has none.
-std::string AnoMesDaChave(const std::string& chave) {
-    const std::string_view digitos = KeyDigits(chave);
+std::string AnoMesDaChave(const std::string& key) {
+    const std::string_view digitos = KeyDigits(key);
     return digitos.empty() ? "" : "20" + std::string(digitos.substr(2, 4));
 }
 
 // The authorised document, a plain file reached from the root without a
 // link on the way: the tree is a share, and a month folder swapped for a link
 // would hand the tool a document from anywhere.
-bool DocumentoNoLugar(const std::string& root, const std::string& caminho) {
-    return platform::PlainFileExists(caminho) && !platform::HasLinkBelow(root, caminho);
+bool DocumentoNoLugar(const std::string& root, const std::string& path) {
+    return platform::PlainFileExists(path) && !platform::HasLinkBelow(root, path);
 }
 }   // namespace
 
@@ -55,20 +55,20 @@ Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::strin
         "(mm.id_mdf = md.id_mdf) inner join cad_pessoa emp on (emp.id_pessoa = mm.id_empresa) where mm.id_mdf = " +
         std::to_string(id));
     qryPesquisa.Open();
-    const std::string chave = qryPesquisa.FieldByName("cd_chave_acesso_mdfe").AsString();
+    const std::string key = qryPesquisa.FieldByName("cd_chave_acesso_mdfe").AsString();
     const std::string cnpj = qryPesquisa.FieldByName("no_cnpj_cpf").AsString();
 
     Impressao r;
-    r.numero = NumeroDaChave(chave);
+    r.numero = NumeroDaChave(key);
     if (r.numero.empty()) r.numero = "(id_mdf " + std::to_string(id) + ")";
     const std::string autorizados = MontaCaminho(FolderKind::Autorizados, root, companyFolder);
-    r.documento = autorizados + AnoMes(platform::Now()) + "\\" + chave + "-procMDFe.xml";
+    r.documento = autorizados + AnoMes(platform::Now()) + "\\" + key + "-procMDFe.xml";
     std::string encontrado = r.documento;
     // An MDF-e emitted at the end of one month and authorised (or drained
     // from a backlog) in the next is filed under its month of emission.
     if (!DocumentoNoLugar(root, encontrado)) {
-        const std::string anoMes = AnoMesDaChave(chave);
-        if (!anoMes.empty()) encontrado = autorizados + anoMes + "\\" + chave + "-procMDFe.xml";
+        const std::string anoMes = AnoMesDaChave(key);
+        if (!anoMes.empty()) encontrado = autorizados + anoMes + "\\" + key + "-procMDFe.xml";
     }
     if (!DocumentoNoLugar(root, encontrado)) {
         r.resultado = Impressao::Resultado::SemDocumento;
@@ -83,10 +83,10 @@ Impressao ImprimeAutorizado(db::Query& qryPesquisa, int32_t id, const std::strin
         r.motivo = std::string("o programa de impressão ") + kImpressor + " não existe nesta estação";
         return r;
     }
-    std::string parametros = " ARQUIVO=\"" + encontrado + "\"" + " COPIAS=" + std::to_string(1) + " SAIDAERROS=A" +
+    std::string parameters = " ARQUIVO=\"" + encontrado + "\"" + " COPIAS=" + std::to_string(1) + " SAIDAERROS=A" +
                              " CONFIGURACAO=\"" + cnpj + "\"";
     // The tool prints and ends: nothing of it is for the user to see.
-    if (platform::StartProgram(kImpressor, parametros, kPastaImpressor, platform::ProgramWindow::Hidden) < 0) {
+    if (platform::StartProgram(kImpressor, parameters, kPastaImpressor, platform::ProgramWindow::Hidden) < 0) {
         r.resultado = Impressao::Resultado::FalhaNoImpressor;
         r.motivo = std::string("o programa de impressão ") + kImpressor + " não pôde ser iniciado";
         return r;

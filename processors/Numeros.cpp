@@ -18,14 +18,14 @@ std::string Replica(const std::string& text, int count) {
     return result;
 }
 
-std::string NumeroDaChave(std::string_view chave) {
-    if (chave.size() == 48) chave.remove_prefix(4);
-    if (chave.size() != 44) return "";
-    for (char c : chave)
+std::string NumeroDaChave(std::string_view key) {
+    if (key.size() == 48) key.remove_prefix(4);
+    if (key.size() != 44) return "";
+    for (char c : key)
         if (c < '0' || c > '9') return "";
-    std::string_view numero = chave.substr(25, 9);
-    while (numero.size() > 1 && numero.front() == '0') numero.remove_prefix(1);
-    return std::string(numero);
+    std::string_view number = key.substr(25, 9);
+    while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+    return std::string(number);
 }
 
 }   // namespace velmora

@@ -17,7 +17,7 @@ std::string Replica(const std::string& text, int count);
 // The MDF-e's number as its access key (the 44 digits, or "MDFe" and the 44)
 // carries it in positions 26 to 34, without leading zeros; "" when the key
 // has not that form.
-std::string NumeroDaChave(std::string_view chave);
+std::string NumeroDaChave(std::string_view key);
 
 // Whole numbers as result files carry them (see platform/Text.h).
 using platform::IsWholeNumber;

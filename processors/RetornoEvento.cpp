@@ -40,7 +40,7 @@ std::string InstrucaoCondutor(const Evento& e, int32_t id) {
 // row of the MDF-e; when no row has its sequence, nothing was recorded and
 // the file is filed all the same: the journal says so, for the office to
 // add the driver in the ERP.
-void ContaCondutor(CompanyPass& p, const Evento& e, int32_t id, const std::string& chave) {
+void ContaCondutor(CompanyPass& p, const Evento& e, int32_t id, const std::string& key) {
     db::Query& qryPesquisa = p.SearchQuery();
     qryPesquisa.Close();
     qryPesquisa.SetSQL(" select count(*) as quantos from MOV_MDF_CONDUTOR where id_mdf = " + std::to_string(id) +
@@ -48,47 +48,47 @@ void ContaCondutor(CompanyPass& p, const Evento& e, int32_t id, const std::strin
                        " and NO_PROTOCOLO_CONDUTOR = " + NumberOrNull(e.nProt));
     qryPesquisa.Open();
     if (qryPesquisa.FieldByName("quantos").AsInteger() > 0) return;
-    const std::string numero = NumeroDaChave(chave);
+    const std::string number = NumeroDaChave(key);
     platform::journal::Write("nenhum condutor com a sequência " + platform::Excerpt(e.nSeqEvento) + " no MDF-e " +
-                             (numero.empty() ? "id_mdf " + std::to_string(id) : numero) + " (empresa " + p.Cnpj() +
+                             (number.empty() ? "id_mdf " + std::to_string(id) : number) + " (empresa " + p.Cnpj() +
                              "): a inclusão registrada pela SEFAZ não foi gravada em nenhum condutor");
 }
 
 }   // namespace
 
-Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
-    const std::string caminho = p.ReturnFolder() + nome;
-    const std::string final = platform::Utf8Right(caminho, 56);
-    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
-    const auto leitura = p.LoadReturnFile(nome);
+Outcome TrataRetornoEvento(CompanyPass& p, const std::string& name) {
+    const std::string path = p.ReturnFolder() + name;
+    const std::string final = platform::Utf8Right(path, 56);
+    if (!p.ArquivoEhMDFe(name)) return Fate::NotMDFe;
+    const auto leitura = p.LoadReturnFile(name);
     if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
     pugi::xml_node infEvento = Container(ElementoRaiz(p.Document()), "infEvento");
     const std::string chMDFe = Texto(infEvento, "chMDFe");
     // A rejected event's answer may lack the key: the file name has it.
-    const std::string chave =
+    const std::string key =
         !chMDFe.empty() ? "MDFe" + chMDFe : platform::Utf8Left(final, platform::Utf8Length(final) - 8);
     const Evento evento{Texto(infEvento, "nProt"), ConverteDataHora(Texto(infEvento, "dhRegEvento")),
                         Texto(infEvento, "cStat"), Texto(infEvento, "nSeqEvento")};
     const std::string tpEvento = Texto(infEvento, "tpEvento");
 
-    const int32_t id = p.BuscaIdMDFe(chave);
-    if (id == 0) return TratamentoErro(p, nome);
+    const int32_t id = p.BuscaIdMDFe(key);
+    if (id == 0) return TratamentoErro(p, name);
     Outcome r;
     if (evento.nProt.empty()) {
-        r = TratamentoErro(p, nome, &Contadores::iMDFeErro);
+        r = TratamentoErro(p, name, &Contadores::iMDFeErro);
     } else {
-        int32_t Contadores::*contador = nullptr;
+        int32_t Contadores::*counter = nullptr;
         if (tpEvento == "110112") {
             p.ExecutaAtualizacao(InstrucaoEncerramentoOuCancelamento("ENC", evento, id));
-            contador = &Contadores::iMDFeEncerrada;
+            counter = &Contadores::iMDFeEncerrada;
         } else if (tpEvento == "110111") {
             p.ExecutaAtualizacao(InstrucaoEncerramentoOuCancelamento("CAN", evento, id));
-            contador = &Contadores::iMDFeCancelada;
+            counter = &Contadores::iMDFeCancelada;
         } else if (tpEvento == "110114") {
             p.ExecutaAtualizacao(InstrucaoCondutor(evento, id));
-            contador = &Contadores::iConfirmacaoRecebida;
-            if (evento.cStat == "135") ContaCondutor(p, evento, id, chave);
+            counter = &Contadores::iConfirmacaoRecebida;
+            if (evento.cStat == "135") ContaCondutor(p, evento, id, key);
         } else {
             // An event this monitor does not record: the file stays in the
             // return folder for whoever does, and the walk steps past it. It
@@ -98,9 +98,9 @@ Outcome TrataRetornoEvento(CompanyPass& p, const std::string& nome) {
             r.reason = "evento " + platform::Excerpt(tpEvento) + " não é registrado pelo monitor";
             r.failed = true;
         }
-        if (contador)
-            r = evento.cStat == "135" ? TratamentoAceite(p, nome, contador)
-                                      : TratamentoErro(p, nome, &Contadores::iMDFeErro);
+        if (counter)
+            r = evento.cStat == "135" ? TratamentoAceite(p, name, counter)
+                                      : TratamentoErro(p, name, &Contadores::iMDFeErro);
     }
     return r.With(id, evento.cStat, evento.nProt);
 }

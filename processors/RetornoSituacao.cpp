@@ -45,12 +45,12 @@ void GravaEvento(CompanyPass& p, int32_t id, const EventoAtual& evento, const ch
 // Only the first registered event decides whether there is anything to
 // look for: behind passage registrations, the first closing or cancellation
 // among the document element's children is the one recorded.
-void ProcessaEventos(CompanyPass& p, int32_t id, const pugi::xml_node& raiz) {
-    pugi::xml_node primeiro = raiz.child("procEventoMDFe");
+void ProcessaEventos(CompanyPass& p, int32_t id, const pugi::xml_node& root) {
+    pugi::xml_node primeiro = root.child("procEventoMDFe");
     if (!primeiro) return;
     EventoAtual atual = LeEvento(Container(primeiro, "eventoMDFe"));
     if (atual.tpEvento == "310620" || atual.tpEvento == "510620") {
-        for (pugi::xml_node filho = raiz.first_child(); filho; filho = filho.next_sibling()) {
+        for (pugi::xml_node filho = root.first_child(); filho; filho = filho.next_sibling()) {
             if (pugi::xml_node eventoMDFe = filho.child("eventoMDFe")) atual = LeEvento(eventoMDFe);
             if (EncerraOuCancela(atual)) break;
         }
@@ -61,37 +61,37 @@ void ProcessaEventos(CompanyPass& p, int32_t id, const pugi::xml_node& raiz) {
 
 }   // namespace
 
-Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& nome) {
-    const std::string caminho = p.ReturnFolder() + nome;
-    const std::string final = platform::Utf8Right(caminho, 52);
-    if (!p.ArquivoEhMDFe(nome)) return Fate::NotMDFe;
-    const auto leitura = p.LoadReturnFile(nome);
+Outcome TrataRetornoSituacao(CompanyPass& p, const std::string& name) {
+    const std::string path = p.ReturnFolder() + name;
+    const std::string final = platform::Utf8Right(path, 52);
+    if (!p.ArquivoEhMDFe(name)) return Fate::NotMDFe;
+    const auto leitura = p.LoadReturnFile(name);
     if (leitura != CompanyPass::LoadResult::Loaded) return NotLoaded(leitura);
 
-    const std::string chave = platform::Utf8Left(final, platform::Utf8Length(final) - 8);
-    pugi::xml_node raiz = ElementoRaiz(p.Document());
+    const std::string key = platform::Utf8Left(final, platform::Utf8Length(final) - 8);
+    pugi::xml_node root = ElementoRaiz(p.Document());
     // The record is chosen by the name; a name that another document was
     // given (by mistake or on purpose) must not write that record.
-    const std::string chMDFe = Texto(raiz.child("protMDFe").child("infProt"), "chMDFe");
-    if (!chMDFe.empty() && chMDFe != chave) {
-        platform::journal::Write("arquivo " + nome + " traz a chave " + platform::Excerpt(chMDFe) +
+    const std::string chMDFe = Texto(root.child("protMDFe").child("infProt"), "chMDFe");
+    if (!chMDFe.empty() && chMDFe != key) {
+        platform::journal::Write("arquivo " + name + " traz a chave " + platform::Excerpt(chMDFe) +
                                  ", não a do nome: nenhum registro é alterado");
-        return TratamentoErro(p, nome, &Contadores::iMDFeErro);
+        return TratamentoErro(p, name, &Contadores::iMDFeErro);
     }
-    const int32_t id = p.BuscaIdMDFe("MDFe" + chave);
-    if (id == 0) return TratamentoErro(p, nome, &Contadores::iMDFeErro);
+    const int32_t id = p.BuscaIdMDFe("MDFe" + key);
+    if (id == 0) return TratamentoErro(p, name, &Contadores::iMDFeErro);
 
-    const std::string cStatDoc = Texto(raiz, "cStat");
+    const std::string cStatDoc = Texto(root, "cStat");
     if (cStatDoc != "100" && cStatDoc != "101" && cStatDoc != "132")
-        return TratamentoErro(p, nome, &Contadores::iMDFeErro).With(id, cStatDoc, "");
+        return TratamentoErro(p, name, &Contadores::iMDFeErro).With(id, cStatDoc, "");
 
-    pugi::xml_node infProt = Container(Container(raiz, "protMDFe"), "infProt");
+    pugi::xml_node infProt = Container(Container(root, "protMDFe"), "infProt");
     const std::string dhRecbto = ConverteDataHora(Texto(infProt, "dhRecbto"));
     const std::string cStat = Texto(infProt, "cStat");
     const std::string nProt = Texto(infProt, "nProt");
     if (cStat == "100") p.ExecutaAtualizacao(InstrucaoProtocolo(cStatDoc, nProt, dhRecbto, cStat, id));
-    ProcessaEventos(p, id, raiz);
-    return TratamentoAceite(p, nome, &Contadores::iMDFeAutorizada).With(id, cStatDoc, nProt);
+    ProcessaEventos(p, id, root);
+    return TratamentoAceite(p, name, &Contadores::iMDFeAutorizada).With(id, cStatDoc, nProt);
 }
 
 }   // namespace velmora
