@@ -130,14 +130,16 @@ std::vector<std::pair<std::string, std::string>> OpenInRecords(db::Connection& c
     return open;
 }
 
-// Whether the company had an MDF-e authorised after `t`.
-bool AuthorisedSince(db::Connection& connection, const Company& company, std::chrono::system_clock::time_point t) {
+// When the company's latest MDF-e was authorised, on the system's clock;
+// nullopt when it has none.
+std::optional<std::chrono::system_clock::time_point> LatestAuthorisation(db::Connection& connection,
+                                                                         const Company& company) {
     db::Query query(connection, "qryPendencias");
-    query.SetSQL(" select count(*) as quantos from mov_mdf mm inner join mov_mdfe md on (mm.id_mdf = md.id_mdf)"
-                 " where mm.id_empresa in (" +
-                 IdList(company) + ") and md.CD_ST_MDFE = 100 and md.DH_PROCESSA_MDFE > " + SqlLocalTime(t));
+    query.SetSQL(" select max(md.DH_PROCESSA_MDFE) as ultima from mov_mdf mm inner join mov_mdfe md on"
+                 " (mm.id_mdf = md.id_mdf) where mm.id_empresa in (" +
+                 IdList(company) + ") and md.CD_ST_MDFE = 100");
     query.Open();
-    return query.FieldByName("quantos").AsInteger() > 0;
+    return ReadSystemTime(query.FieldByName("ultima"));
 }
 
 PendingItem Item(PendingKind kind, Gravity gravity, const Company& company, std::string name, std::string subject,
@@ -272,56 +274,50 @@ PendingFiles::Found PendingFiles::Look(db::Connection& connection, const std::st
         const Listing* listing = List(root, folder, "*", kOutboxFilesLooked, quiet, clock, found.changed);
         if (!listing) continue;
         const auto limit = kind == FolderKind::Retorno ? seconds(kLeftInReturn) : seconds(kSentWithoutAnswer);
-        int count = 0;
-        std::string oldest;
-        seconds oldestAge{0};
+        const auto isAnswer = [&](const std::string& name) {
+            return kind == FolderKind::Retorno && platform::MatchesMask(name, kNotClosedMask);
+        };
         for (const auto& [name, stamp] : listing->names) {
-            if (kind == FolderKind::Retorno && platform::MatchesMask(name, kNotClosedMask)) {
-                if (answer && answer->written >= stamp.written) continue;
-                const std::string id = folder + "|" + name + "|" +
-                                       std::to_string(stamp.written.time_since_epoch().count()) + "|" +
-                                       std::to_string(stamp.size);
-                auto read = answers_.find(id);
-                if (read == answers_.end()) {
-                    std::optional<NotClosedAnswer> parsed;
-                    try {
-                        platform::HeldFolder held(root, folder);
-                        const auto head = held.ReadHead(name, kRejectionBytes);
-                        if (!head.cut) parsed = ReadNotClosed(name, head.bytes);
-                    } catch (const Error&) {
-                        // Not readable now: looked at again when the folder changes.
-                    }
-                    if (parsed) parsed->written = stamp.written;
-                    if (answers_.size() >= kMaxFolders) answers_.clear();
-                    read = answers_.emplace(id, parsed).first;
-                    answerChanged = true;
+            if (!isAnswer(name) || (answer && answer->written >= stamp.written)) continue;
+            const std::string id = folder + "|" + name + "|" +
+                                   std::to_string(stamp.written.time_since_epoch().count()) + "|" +
+                                   std::to_string(stamp.size);
+            auto read = answers_.find(id);
+            if (read == answers_.end()) {
+                std::optional<NotClosedAnswer> parsed;
+                try {
+                    platform::HeldFolder held(root, folder);
+                    const auto head = held.ReadHead(name, kRejectionBytes);
+                    if (!head.cut) parsed = ReadNotClosed(name, head.bytes);
+                } catch (const Error&) {
+                    // Not readable now: looked at again when the folder changes.
                 }
-                if (read->second && read->second->Usable()) answer = read->second;
-                continue;
+                if (parsed) parsed->written = stamp.written;
+                if (answers_.size() >= kMaxFolders) answers_.clear();
+                read = answers_.emplace(id, parsed).first;
+                answerChanged = true;
             }
-            const seconds age = ageOf(stamp.written);
-            if (age <= limit) continue;
-            ++count;
-            if (age > oldestAge) {
-                oldestAge = age;
-                oldest = name;
-            }
+            if (read->second && read->second->Usable()) answer = read->second;
         }
-        if (count == 0) continue;
+        const OldFiles left = OlderThan(listing->names, now, limit, isAnswer);
+        if (left.count == 0) continue;
         const bool more = listing->more;
         const std::string where = kind == FolderKind::Retorno ? "Retorno\\" : "Enviado\\EmProcessamento\\";
-        const std::string many = std::to_string(count) + (more ? " ou mais" : "");
+        const std::string many = std::to_string(left.count) + (more ? " ou mais" : "");
         if (kind == FolderKind::EmProcessamento)
-            found.items.push_back(Item(
-                PendingKind::Stranded, Gravity::Notice, company, where,
-                many + (count == 1 && !more ? " documento enviado" : " documentos enviados") + " e sem resposta em " +
-                    where,
-                oldestAge, " (o mais antigo: " + platform::Excerpt(oldest) + "): consulte a situação do MDF-e no ERP"));
+            found.items.push_back(
+                Item(PendingKind::Stranded, Gravity::Notice, company, where,
+                     many + (left.count == 1 && !more ? " documento enviado" : " documentos enviados") +
+                         " e sem resposta em " + where,
+                     left.oldestAge,
+                     " (o mais antigo: " + platform::Excerpt(left.oldest) + "): consulte a situação do MDF-e no ERP"));
         else
-            found.items.push_back(Item(
-                PendingKind::Stranded, Gravity::Notice, company, where,
-                many + (count == 1 && !more ? " arquivo deixado" : " arquivos deixados") + " pelo monitor em " + where,
-                oldestAge, " (o mais antigo: " + platform::Excerpt(oldest) + ", " + WhyLeft(oldest) + ")"));
+            found.items.push_back(
+                Item(PendingKind::Stranded, Gravity::Notice, company, where,
+                     many + (left.count == 1 && !more ? " arquivo deixado" : " arquivos deixados") +
+                         " pelo monitor em " + where,
+                     left.oldestAge,
+                     " (o mais antigo: " + platform::Excerpt(left.oldest) + ", " + WhyLeft(left.oldest) + ")"));
     }
 
     // The rejections of the week in "\Erro\", newest first.
@@ -385,9 +381,10 @@ PendingFiles::Found PendingFiles::Look(db::Connection& connection, const std::st
         const auto records = RecordsOf(connection, company, keys, oldest);
         std::optional<std::vector<std::pair<std::string, std::string>>> open;
         std::set<std::string> named;
+        // A later authorisation says the block is gone.
+        const auto latest = LatestAuthorisation(connection, company);
         for (const Rejection* r : blocking) {
-            // A later authorisation says the block is gone.
-            if (AuthorisedSince(connection, company, r->written)) continue;
+            if (latest && *latest > r->written) continue;
             const std::string rejected = NumeroDaChave(r->key);
             const std::string subject = "a SEFAZ recusou " + (rejected.empty() ? "um MDF-e" : "o MDF-e " + rejected);
             if (r->blockingKey.empty()) {

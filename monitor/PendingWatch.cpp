@@ -131,6 +131,29 @@ std::string SqlLocalTime(std::chrono::system_clock::time_point t) {
     return SqlDateTime(OnLine(platform::Now()) - duration_cast<seconds>(std::chrono::system_clock::now() - t));
 }
 
+std::optional<std::chrono::system_clock::time_point> ReadSystemTime(const db::Field& field) {
+    const auto local = ReadDateTime(field);
+    if (!local) return std::nullopt;
+    return std::chrono::system_clock::now() - (OnLine(platform::Now()) - *local);
+}
+
+OldFiles OlderThan(const std::vector<platform::HeldFolder::StampedName>& names,
+                   std::chrono::system_clock::time_point now, seconds limit,
+                   const std::function<bool(const std::string&)>& skip) {
+    OldFiles old;
+    for (const auto& [name, stamp] : names) {
+        if (skip && skip(name)) continue;
+        const seconds age = duration_cast<seconds>(now - stamp.written);
+        if (age <= limit) continue;
+        ++old.count;
+        if (age > old.oldestAge) {
+            old.oldestAge = age;
+            old.oldest = name;
+        }
+    }
+    return old;
+}
+
 std::vector<std::string> OpenMdfeStatements(const std::vector<Company>& companies, const platform::LocalDateTime& now) {
     std::vector<std::string> statements;
     for (const std::string& companyCondition : IdConditions(companies, "mm.id_empresa"))
@@ -249,30 +272,20 @@ std::vector<PendingItem> WaitingOutboxes(const std::string& root, const std::vec
                 continue;
             }
             if (quiet) quiet->Listed(folder, *stamp, names.empty(), clock);
-            int waiting = 0;
-            std::string oldest;
-            seconds oldestAge{0};
-            for (const auto& [name, written] : names) {
-                const seconds age = duration_cast<seconds>(now - written.written);
-                if (age <= kOutboxWaiting) continue;
-                ++waiting;
-                if (age > oldestAge) {
-                    oldestAge = age;
-                    oldest = name;
-                }
-            }
-            if (waiting == 0) continue;
+            const OldFiles waiting = OlderThan(names, now, kOutboxWaiting);
+            if (waiting.count == 0) continue;
             PendingItem item;
             item.kind = PendingKind::TransmitterStopped;
             item.gravity = Gravity::Alarm;
             item.cnpj = company.cnpj;
             item.name = (kind == FolderKind::Envio ? "Envio\\" : "EnvioEmLote\\");
-            item.subject = std::to_string(waiting) + (more ? " ou mais" : "") +
-                           (waiting == 1 && !more ? " arquivo esperando" : " arquivos esperando") + " em " + item.name;
-            item.age = oldestAge;
+            item.subject = std::to_string(waiting.count) + (more ? " ou mais" : "") +
+                           (waiting.count == 1 && !more ? " arquivo esperando" : " arquivos esperando") + " em " +
+                           item.name;
+            item.age = waiting.oldestAge;
             item.rest = std::string(" (o mais antigo") +
                         (more ? " dos " + std::to_string(names.size()) + " vistos" : "") + ": " +
-                        platform::Excerpt(oldest) + "): o transmissor parece parado";
+                        platform::Excerpt(waiting.oldest) + "): o transmissor parece parado";
             items.push_back(std::move(item));
         }
     }

@@ -98,6 +98,20 @@ inline constexpr const char* kStillOpen = " md.NO_PROTOCOLO_ENC_MDFE is null and
 // A moment of the system's clock (a file's time) as a statement quotes the
 // ERP's local date-times: "'10.03.2015 14:25:30'".
 std::string SqlLocalTime(std::chrono::system_clock::time_point t);
+// The other way: a timestamp column (one of the ERP's local date-times) as a
+// moment of the system's clock; nullopt when null.
+std::optional<std::chrono::system_clock::time_point> ReadSystemTime(const db::Field& field);
+
+// The files of a listing older than `limit` at `now` (those `skip` says
+// nothing about left out): how many, and the oldest with its age.
+struct OldFiles {
+    int count = 0;
+    std::string oldest;
+    std::chrono::seconds oldestAge{0};
+};
+OldFiles OlderThan(const std::vector<platform::HeldFolder::StampedName>& names,
+                   std::chrono::system_clock::time_point now, std::chrono::seconds limit,
+                   const std::function<bool(const std::string&)>& skip = {});
 
 // The statements of the records' looks (one per group of companies): an
 // authorised MDF-e left open, a lot received without answer.
