@@ -8,9 +8,9 @@ bool QuietFolderRule::Skip(const std::string& folder, const platform::FolderStam
            now - it->second.listedAt < relisting_;
 }
 
-void QuietFolderRule::Listed(const std::string& folder, const platform::FolderStamp& stamp, bool empty,
+void QuietFolderRule::Listed(const std::string& folder, const platform::FolderStamp& stamp, bool settled,
                              Clock::time_point now) {
-    if (!empty) {
+    if (!settled) {
         folders_.erase(folder);
         return;
     }

@@ -37,9 +37,11 @@ public:
 
     // True when `folder`, whose stamp is `stamp` now, need not be listed.
     bool Skip(const std::string& folder, const platform::FolderStamp& stamp, Clock::time_point now) const;
-    // A listing of `folder` found it `empty` or not; `stamp` is what the
-    // look before that listing saw.
-    void Listed(const std::string& folder, const platform::FolderStamp& stamp, bool empty, Clock::time_point now);
+    // A listing of `folder` was made; `stamp` is what the look before it
+    // saw. `settled`: nothing it found needs the folder listed again while
+    // the stamp stays (it was empty, or the caller keeps the listing and
+    // uses it); otherwise the folder is listed at every look.
+    void Listed(const std::string& folder, const platform::FolderStamp& stamp, bool settled, Clock::time_point now);
     // The folder is listed at its next look (it has no stamp now: gone, or
     // a link).
     void Forget(const std::string& folder) { folders_.erase(folder); }
@@ -48,9 +50,9 @@ public:
 
 private:
     struct Entry {
-        platform::FolderStamp stamp;   // as a listing found it empty
-        Clock::time_point firstSeen;   // when a listing first found it so
-        Clock::time_point listedAt;    // when a listing last found it so
+        platform::FolderStamp stamp;   // as a settled listing found it
+        Clock::time_point firstSeen;   // when a settled listing first found it so
+        Clock::time_point listedAt;    // when a settled listing last found it so
         bool trusted = false;          // found so again kFolderTimeResolution after firstSeen
     };
     Clock::duration relisting_;
